@@ -1,0 +1,36 @@
+// The TR-DOS catalogue entry and the directory table.
+#pragma once
+#include <array>
+#include <cstdint>
+
+namespace catalogue {
+
+constexpr int kEntrySize = 16;
+constexpr int kMaxEntries = 128;
+constexpr int kNameLen = 8;
+constexpr uint8_t kEndMarker = 0x00;
+constexpr uint8_t kErasedMarker = 0x01;
+constexpr uint16_t kBasicAddress = 23813;  // 5D05h
+constexpr int kBasicTrailer = 4;           // bytes behind a program; the last two hold the autostart line
+
+struct DirEntry {
+  std::array<char, kNameLen + 1> Filename;
+  uint8_t Type;
+  uint8_t FLtk;
+  uint8_t FLsc;
+  uint8_t LLtk;
+  uint8_t LLsc;
+  uint8_t NEG;
+  uint16_t Address;
+  uint16_t Length;
+  uint16_t TotLen;
+};
+
+extern std::array<DirEntry, kMaxEntries + 1> Dirty;  // one spare: the scan's work slot
+extern uint8_t Dp;   // entries stored in Dirty
+extern uint8_t BDp;  // files the disk reports, less the rejected ones
+
+// Little-endian word of a catalogue entry.
+inline uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+}  // namespace catalogue

@@ -1,0 +1,177 @@
+#include "config/sources.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "config/options.h"
+#include "config/settings.h"
+#include "diag/messages.h"
+#include "host/host.h"
+#include "util/argv.h"
+#include "util/strings.h"
+
+namespace config {
+
+std::array<char, kLineSize> LineBuf = {};
+char** FileList = nullptr;
+std::array<char, kTgtDirSize> TgtDir = {};
+int IniDepth = 0;
+
+namespace {
+
+constexpr int8_t kCp = 3;
+constexpr const char* kIniName = "vemo.ini";
+constexpr int kMessageTooLong = 29;
+
+using diag::kDebug;
+using diag::kError;
+using diag::kFatal;
+
+// Copies a directory into LineBuf in directory form and appends vemo.ini.
+// A text that does not fit is refused whole (message 29): a cut path could
+// name another file.
+bool IniPathInto(const char* dir, const char* what) {
+  std::size_t len = std::strlen(dir);
+  bool needsSep = len > 0 && !host::IsSeparator(dir[len - 1]);
+  if (len + (needsSep ? 1 : 0) + std::strlen(kIniName) >= kLineSize) {
+    diag::Say(kError, kMessageTooLong, diag::EStat[kError], "GetAllOptions", what);
+    return false;
+  }
+  if (len > 0) util::strtodir(LineBuf.data(), dir);
+  else LineBuf[0] = '\0';
+  std::strcat(LineBuf.data(), kIniName);
+  return true;
+}
+
+void FindIniFile(const char* VemoPath) {
+  const char* vemo = host::GetEnv("VEMO");
+  if (vemo && *vemo) {
+    if (IniPathInto(vemo, vemo)) GetIniOptions(LineBuf.data(), 0);
+    return;
+  }
+  char* dir = util::dirname(VemoPath);
+  if (!dir) diag::Say(kFatal, 39, diag::EStat[kFatal], "GetAllOptions", "init-file directory");
+  bool fits = IniPathInto(dir, dir);
+  diag::Say(kDebug, 31, diag::EStat[kDebug], "GetAllOptions", diag::Addr(dir), "init-file directory");
+  diag::Say(kDebug, 32, diag::EStat[kDebug], "GetAllOptions", diag::Addr(dir), "init-file directory");
+  std::free(dir);
+  if (fits) GetIniOptions(LineBuf.data(), 1);
+}
+
+void ApplyVemoInit() {
+  const char* text = host::GetEnv("VEMOINIT");
+  if (!text) return;
+  if (!util::stpncpy(LineBuf.data(), text, kLineSize))
+    diag::Say(kError, kMessageTooLong, diag::EStat[kError], "GetAllOptions", "$VEMOINIT");
+  char** words = util::strtova(LineBuf.data(), util::kWordDelims);
+  if (!words) diag::Say(kFatal, 39, diag::EStat[kFatal], "GetAllOptions", "$VEMOINIT");
+  diag::Say(kDebug, 31, diag::EStat[kDebug], "GetAllOptions", diag::Addr(words), "$VEMOINIT");
+  try {
+    GetOptions(words);
+  } catch (...) {
+    std::free(words);
+    throw;
+  }
+  diag::Say(kDebug, 32, diag::EStat[kDebug], "GetAllOptions", diag::Addr(words), "$VEMOINIT");
+  std::free(words);
+}
+
+void DumpIfDebug(const char* funct, const char* setting, const char* moment) {
+  if (!diag::Admit(kDebug)) return;
+  diag::ShowSettings(funct, setting, moment);
+}
+
+// Sets TgtDir from the last word of a cp line and removes that word.
+void TakeTargetDir(char** Yargs, int Yargn) {
+  char* word = Yargn > 0 ? Yargs[Yargn - 1] : Yargs[-1];
+  if (!host::Exists(word)) diag::Say(kFatal, 38, diag::EStat[kFatal], "GetAllOptions", word);
+  std::size_t len = std::strlen(word);
+  bool needsSep = len > 0 && !host::IsSeparator(word[len - 1]);
+  if (len + (needsSep ? 1 : 0) >= kTgtDirSize) {
+    // Never cut: a cut path could name another, existing directory.
+    diag::Say(kFatal, diag::kMsgPathTooLong, diag::EStat[kFatal], "GetAllOptions", word,
+              static_cast<unsigned>(kTgtDirSize - 1));
+  }
+  util::strtodir(TgtDir.data(), word);
+  if (Yargn > 0) Yargs[Yargn - 1] = nullptr;
+}
+
+}  // namespace
+
+void GetAllOptions(char** Xargs, int Xargn, int8_t OSCmd, const char* VemoPath) {
+  diag::TraceArgs("GetAllOptions", Xargs, "Xargs", "(char)OSCmd=%u (int)Xargn=%d (char*)VemoPath=%s ",
+                  static_cast<unsigned>(static_cast<uint8_t>(OSCmd)), Xargn, VemoPath);
+  DumpIfDebug("GetAllOptions", "Default", "at startup");
+  FindIniFile(VemoPath);
+  ApplyVemoInit();
+  DumpIfDebug("GetAllOptions", "Current", "after $VEMOINIT");
+  GetOptions(Xargs);
+  GetFileList(Xargs, Xargn, OSCmd);
+  DumpIfDebug("GetAllOptions", "Current", "after commandline-options");
+}
+
+void GetIniOptions(const char* INIfile, int8_t _INI_) {
+  diag::Trace("GetIniOptions", "(char*)INIfile=%s (char)_INI_=%s\n", INIfile, _INI_ ? "TRUE" : "FALSE");
+  if (!host::Exists(INIfile)) {
+    diag::Say(_INI_ ? kDebug : kError, 36, diag::EStat[_INI_ ? kDebug : kError], "GetIniOptions", "Init",
+              INIfile);
+    return;
+  }
+  // An init file naming itself through -I would otherwise be read for ever.
+  if (IniDepth >= kMaxIniNesting) {
+    diag::Say(kError, 35, diag::EStat[kError], "GetIniOptions", "read", "init", INIfile);
+    return;
+  }
+  char** lines = util::fget_va(INIfile, util::kLineDelims);
+  if (!lines) {
+    diag::Say(kError, 35, diag::EStat[kError], "GetIniOptions", "read", "init", INIfile);
+    return;
+  }
+  diag::Say(kDebug, 31, diag::EStat[kDebug], "GetIniOptions", diag::Addr(lines), INIfile);
+  ++IniDepth;
+  try {
+    GetOptions(lines);
+  } catch (...) {
+    --IniDepth;
+    util::free_va(lines);
+    throw;
+  }
+  --IniDepth;
+  if (diag::Admit(kDebug)) {
+    diag::ErrMsg(32, diag::EStat[kDebug], "GetIniOptions", diag::Addr(lines), INIfile);
+    diag::ShowSettings("GetIniOptions", "Current", "after reading init-file");
+  }
+  util::free_va(lines);
+}
+
+char** GetListFile(const char* ListFile) {
+  diag::Trace("GetListFile", "(char*)ListFile=%s\n", ListFile);
+  if (!host::Exists(ListFile)) diag::Say(kFatal, 36, diag::EStat[kFatal], "GetListFile", "List", ListFile);
+  char** lines = util::fget_va(ListFile, util::kLineDelims);
+  if (!lines) diag::Say(kFatal, 35, diag::EStat[kFatal], "GetListFile", "read", "list", ListFile);
+  diag::Say(kDebug, 31, diag::EStat[kDebug], "GetListFile", diag::Addr(lines), ListFile);
+  return lines;
+}
+
+void GetFileList(char** Yargs, int Yargn, int8_t OsCmd) {
+  diag::TraceArgs("GetFileList", Yargs, "Yargs", "(char)OsCmd=%u (int)Yargn=%d ",
+                  static_cast<unsigned>(static_cast<uint8_t>(OsCmd)), Yargn);
+  if (OsCmd == kCp) TakeTargetDir(Yargs, Yargn);
+  int i = 0;
+  while (Yargs[i] && Yargs[i][0] == '-') ++i;
+  if (!Yargs[i]) return;
+  for (int j = i; Yargs[j]; ++j) {
+    if (std::strcmp(Yargs[j], "*") == 0) {
+      FileList = nullptr;
+      return;
+    }
+    if (Yargs[j][0] == '@') {
+      FileList = GetListFile(Yargs[j] + 1);
+      _FFL_ = 1;
+      return;
+    }
+  }
+  FileList = Yargs + i;
+}
+
+}  // namespace config

@@ -1,0 +1,168 @@
+#include "diag/messages.h"
+
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+
+#include "config/settings.h"
+#include "extract/copy.h"
+#include "image/mount.h"
+
+namespace diag {
+
+// ---- Tables ---------------------------------------------------------------
+const char* const EStat[6] = {"DEBUG", "FLOW ", "INFO ", "WARN ", "ERROR", "FATAL"};
+
+// Addresses print as hexadecimal digits behind the literal 0x (see Addr).
+const char* const EMsg[kMessageCount] = {
+    "(%s) %s: Unexpected end of file '%s'\n",
+    "(%s) %s: Unknown error reading file '%s'\n",
+    "(%s) %s: Invalid sector header: %s (%02Xh)/%s (%02Xh)\n",
+    "(%s) %s: Expected Tk%u/Sd%u/Sc%u; read Tk%u/Sd%u/Sc%u in buffer at offset %04Xh\n",
+    "(%s) %s: BetaDisk file '%s' skipped\n",
+    "(%s) %s: BetaDisk reported %s files than VEMO found (%u vs. %u)\n",
+    "(%s) %s: Unknown type '%c' in file '%s'; CODE assumed\n",
+    "(%s) %s: File '%s' needs %u sectors but allocates %u sectors\n",
+    "(%s) %s: Filesize adjusted; '%s' now %u bytes long\n",
+    "(%s) %s: Erased file '?%s' found: skipped\n",
+    "(%s) %s: Unable to mount file '%s'\n",
+    "(%s) %s: Illegal option '-%c' ignored\n",
+    "(%s) %s: Error %sing file '%s'\n",
+    "(%s) %s: Track %u does not exist; disk has only %u tracks\n",
+    "(%s) %s: BetaDisk file '%s' copied to '%s'\n",
+    "(%s) %s: Unable to open file '%s'\n",
+    "(%s) %s: Unable to assign buffer to file '%s'\n",
+    "(%s) %s: Unknown error writing %s to file '%s'\n",
+    "(%s) %s: %u bytes from track %u (offset %04Xh) written to '%s'\n",
+    "(%s) %s: '%s' (%u bytes) contains %s array %c (%u elem. in %u dims.)\n",
+    "(%s) %s: %s: file '%s' written as CODE\n",
+    "(%s) %s: %s access failed on track %u of file '%s'\n",
+    "(%s) %s: Wrong track read: expected track %u, got track %u\n",
+    "(%s) %s: Interleave adjusted; now set to %u:1\n",
+    "(%s) %s: Unable to determine autoRUN linenumber of program '%s'\n",
+    "(%s) %s: Program '%s' runs from line %u\n",
+    "(%s) %s: Rename file '%s' to '%s'\n",
+    "(%s) %s: BetaDisk file '%s' may be an unconvertible snapshot\n",
+    "(%s) %s: Checksum for the %s block of file '%s' is %02Xh\n",
+    "(%s) %s: Definition of '%s' too long; truncated\n",
+    "",  // 30 is reserved
+    "(%s) %s: Memory allocated on heap at 0x%lx to hold %s\n",
+    "(%s) %s: Memory on heap at 0x%lx holding %s freed\n",
+    "(%s) %s: %s settings %s;\n"
+    "uchar    O_odTrk             = %u\n"
+    "char     O_DbgLvl            = %u\n"
+    "char     O_DataType          = %u\n"
+    "char     O_ConverType        = %u\n"
+    "char     O_MediaType         = %u\n"
+    "char     O_InterLeave        = %u\n"
+    "char     O_DataChar          = %c\n"
+    "char     O_BetaDump [64]     = %s\n"
+    "char     O_Prompt   [16]     = %s\n"
+    "char     _LNG_               = %s\n"
+    "char     _FSL_               = %s\n"
+    "char     _SEF_               = %s\n"
+    "char     _FDC_               = %s\n"
+    "char     _SMS_               = %s\n"
+    "char     _ASC_               = %s\n",
+    "(%s) %s: Arguments; ",
+    "(%s) %s: Error %sing %s-file '%s'\n",
+    "(%s) %s: %s-file '%s' not found\n",
+    "(%s) %s: File '%s' probably not a BetaDisk; media descriptor: %02Xh\n",
+    "(%s) %s: Target directory '%s' does not exist\n",
+    "(%s) %s: No memory on heap left to hold %s\n",
+    "(%s) %s: Illegal command '%s' ignored\n",
+    "(%s) %s: Exiting shell; %d (fatal) error(s) encountered\n",
+    // Beyond the classic table: refusals where a longer text would be cut.
+    "(%s) %s: Path '%s' does not fit in %u characters; refused\n",
+    "(%s) %s: BetaDisk file '%s' has a damaged extent; written empty\n",
+};
+
+// ---- State ----------------------------------------------------------------
+int8_t ErrLvl = 0;
+uint16_t Fatals = 0;
+
+namespace {
+
+constexpr int kEntryTrace = 34;
+constexpr int kSettingsDump = 33;
+
+const char* TrueFalse(uint8_t flag) { return flag ? "TRUE" : "FALSE"; }
+
+// A signed setting widened with its sign to 16 bits, shown unsigned.
+unsigned Wide(int8_t v) { return static_cast<uint16_t>(static_cast<int16_t>(v)); }
+
+void Fatal() {
+  // The host file of an abandoned copy is kept with what was written so far.
+  extract::CloseHostFile();
+  if (config::_CAL_) EndProcess(ErrLvl);
+  image::CleanUp();
+  throw ShellRecovery{static_cast<uint16_t>(Fatals + 1)};
+}
+
+}  // namespace
+
+void EndProcess(int status) { throw ProcessEnd{status}; }
+
+bool Admit(int8_t level) {
+  ErrLvl = level;
+  return ErrLvl >= config::O_DbgLvl;
+}
+
+unsigned long Addr(const void* p) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)); }
+
+void ErrMsg(int MsgNo, ...) {
+  std::fflush(stdout);
+  va_list ap;
+  va_start(ap, MsgNo);
+  std::vfprintf(stderr, EMsg[MsgNo], ap);
+  va_end(ap);
+  std::fflush(stderr);
+  if (ErrLvl == kFatal || (config::O_DbgLvl == kError && ErrLvl >= kError)) Fatal();
+}
+
+void Say(int8_t level, int MsgNo, ...) {
+  if (!Admit(level)) return;
+  std::fflush(stdout);
+  va_list ap;
+  va_start(ap, MsgNo);
+  std::vfprintf(stderr, EMsg[MsgNo], ap);
+  va_end(ap);
+  std::fflush(stderr);
+  if (ErrLvl == kFatal || (config::O_DbgLvl == kError && ErrLvl >= kError)) Fatal();
+}
+
+void Trace(const char* name, const char* argFormat, ...) {
+  if (!Admit(kFlow)) return;
+  ErrMsg(kEntryTrace, EStat[ErrLvl], name);
+  va_list ap;
+  va_start(ap, argFormat);
+  std::vfprintf(stderr, argFormat, ap);
+  va_end(ap);
+  std::fflush(stderr);
+}
+
+void TraceArgs(const char* name, char** args, const char* varName, const char* prefixFormat, ...) {
+  if (!Admit(kFlow)) return;
+  ErrMsg(kEntryTrace, EStat[ErrLvl], name);
+  va_list ap;
+  va_start(ap, prefixFormat);
+  std::vfprintf(stderr, prefixFormat, ap);
+  va_end(ap);
+  PrintArgs(args, varName);
+}
+
+void ShowSettings(const char* funct, const char* setting, const char* moment) {
+  using namespace config;
+  ErrMsg(kSettingsDump, EStat[ErrLvl], funct, setting, moment, static_cast<unsigned>(O_odTrk),
+         Wide(O_DbgLvl), Wide(O_DataType), Wide(O_ConverType), Wide(O_MediaType), Wide(O_InterLeave),
+         O_DataChar, O_BetaDump.data(), O_Prompt.data(), TrueFalse(_LNG_), TrueFalse(_FSL_),
+         TrueFalse(_SEF_), TrueFalse(_FDC_), TrueFalse(_SMS_), TrueFalse(_ASC_));
+}
+
+void PrintArgs(char** Pargs, const char* VarName) {
+  for (unsigned i = 0; Pargs && Pargs[i]; ++i) std::fprintf(stderr, "(char*)%s[%u]=%s ", VarName, i, Pargs[i]);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace diag

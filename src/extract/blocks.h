@@ -1,0 +1,22 @@
+// Output headers and tape blocks.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace extract {
+
+constexpr int kTapeHeaderSize = 17;
+constexpr int kRS232HeaderSize = 9;
+constexpr uint8_t kHeaderFlag = 0x00;
+constexpr uint8_t kDataFlag = 0xFF;
+
+extern std::array<uint8_t, kTapeHeaderSize> Header;
+extern uint8_t ChkSum;
+
+bool WriteBlock(const uint8_t* BlockBuf, std::size_t NoBytes, const char* Action, bool CalcSum);
+void MakeFlag(std::size_t BlkLen, uint8_t FlagByte);
+void MakeRS232Hd(uint8_t Entry, int8_t SType);
+void MakeTapeHd(uint8_t Ntry, int8_t TType);
+
+}  // namespace extract

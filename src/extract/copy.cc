@@ -1,0 +1,156 @@
+#include "extract/copy.h"
+
+#include <cstdio>
+
+#include "catalogue/directory.h"
+#include "catalogue/scan.h"
+#include "config/settings.h"
+#include "diag/messages.h"
+#include "extract/analysis.h"
+#include "extract/blocks.h"
+#include "extract/naming.h"
+#include "host/host.h"
+#include "image/geometry.h"
+#include "image/track.h"
+
+namespace extract {
+
+std::array<char, kOutBufSize> OutBuf = {};
+
+namespace {
+
+using catalogue::DirEntry;
+using catalogue::Dirty;
+using diag::EStat;
+using diag::kDebug;
+using diag::kError;
+using diag::kInfo;
+using diag::kWarn;
+
+constexpr int8_t kCp = 3;
+constexpr int8_t kTapeImage = 4;
+constexpr int kTrackBytes = image::kTrackBytes;
+constexpr int kSectorSize = image::kSectorSize;
+
+int AbsSector(uint8_t track, uint8_t sector) { return track * image::kSectorsPerTrack + sector; }
+
+// Bytes of the data range the driver writes: from the first sector to the
+// end of the last data sector less NEG. Zero or less for a damaged entry.
+long DataRange(const DirEntry& e) {
+  return static_cast<long>(AbsSector(e.LLtk, e.LLsc) + 1 - AbsSector(e.FLtk, e.FLsc)) * kSectorSize - e.NEG;
+}
+
+// An entry that would make the reader leave the track buffer or the disk.
+bool DamagedExtent(const DirEntry& e) {
+  const int tracks = image::Tracks * (image::DSd + 1);
+  return e.FLsc >= image::kSectorsPerTrack || e.FLtk >= tracks || e.LLtk >= tracks || DataRange(e) <= 0;
+}
+
+bool OpenHostFile(const char* name) {
+  // A name made by the temporary-name operation exists already and is ours;
+  // any other is created exclusively, so no existing file is ever replaced.
+  DOSFp = host::OpenFile(name, DOSFcreated ? "wb" : "wbx");
+  if (!DOSFp) {
+    diag::Say(kError, 15, EStat[kError], "CopyFile", name);
+    return false;
+  }
+  if (std::setvbuf(DOSFp, OutBuf.data(), _IOFBF, kOutBufSize) != 0)
+    diag::Say(kError, 16, EStat[kError], "CopyFile", name);
+  return true;
+}
+
+void WriteHeader(uint8_t Dirp, int8_t FType) {
+  switch (config::O_ConverType) {
+    case 1: MakeRS232Hd(Dirp, FType); break;
+    case 2:
+    case 3:
+    case kTapeImage: MakeTapeHd(Dirp, FType); break;
+    default: break;
+  }
+}
+
+bool CloseDOSFile() {
+  std::FILE* fp = DOSFp;
+  DOSFp = nullptr;
+  return std::fclose(fp) == 0;
+}
+
+// The file's data, track after track; false when the reader could not move on.
+bool WriteData(uint8_t Dirp) {
+  const DirEntry& e = Dirty[Dirp];
+  uint16_t BaseAddr = static_cast<uint16_t>(e.FLsc * kSectorSize);
+  if (config::_TF2_) MakeFlag(static_cast<std::size_t>(DataRange(e)), kDataFlag);
+  if (e.LLtk != image::Ltk) {
+    BaseAddr = FastTrk(Dirp, BaseAddr);
+    if (e.LLtk != image::Ltk) return false;
+  }
+  const auto Bytes = static_cast<std::size_t>((e.LLsc + 1) * kSectorSize - (BaseAddr + e.NEG));
+  if (WriteBlock(image::TrkBuf.data() + BaseAddr, Bytes, "data", true))
+    diag::Say(kDebug, 18, EStat[kDebug], "CopyFile", static_cast<unsigned>(Bytes), image::Ltk,
+              static_cast<unsigned>(BaseAddr), DOSFname.data());
+  if (config::_TF2_ && WriteBlock(&ChkSum, 1, "checksum", false))
+    diag::Say(kDebug, 28, EStat[kDebug], "CopyFile", "data", DOSFname.data(), ChkSum);
+  return true;
+}
+
+// A damaged catalogue entry gets an empty host file and a warning.
+int CopyDamaged(uint8_t Dirp) {
+  const DirEntry& e = Dirty[Dirp];
+  const int8_t FType = e.Type == 'B' ? kBasic : kCode;
+  const char* name = GetName(e.Filename.data(), static_cast<uint8_t>(FType));
+  if (!name || !OpenHostFile(name)) return -1;
+  diag::Say(kWarn, diag::kMsgDamagedExtent, EStat[kWarn], "CopyFile", e.Filename.data());
+  if (!CloseDOSFile()) diag::Say(kError, 12, EStat[kError], "CopyFile", "clos", DOSFname.data());
+  return 0;
+}
+
+}  // namespace
+
+void CloseHostFile() {
+  if (DOSFp) CloseDOSFile();
+}
+
+void MakeCopy() {
+  diag::Trace("MakeCopy", "NONE\n");
+  if (config::O_ConverType == kTapeImage) config::_TF2_ = 1;
+  catalogue::MakeDir(kCp);
+  for (uint8_t x = 0; x < catalogue::Dp; ++x) {
+    if (CopyFile(x) != 0) diag::Say(kWarn, 4, EStat[kWarn], "MakeCopy", Dirty[x].Filename.data());
+    else diag::Say(kInfo, 14, EStat[kInfo], "MakeCopy", Dirty[x].Filename.data(), DOSFname.data());
+  }
+}
+
+int CopyFile(uint8_t Dirp) {
+  diag::Trace("CopyFile", "(unsigned char)Dirp=%u\n", Dirp);
+  const DirEntry& e = Dirty[Dirp];
+  if (DamagedExtent(e)) return CopyDamaged(Dirp);
+  if (image::SeekTrk(e.FLtk) != 0) return -1;
+  const int8_t FType = GetFType(Dirp);
+  const char* name = GetName(e.Filename.data(), static_cast<uint8_t>(FType));
+  if (!name || !OpenHostFile(name)) return -1;
+  WriteHeader(Dirp, FType);
+  const bool complete = WriteData(Dirp);
+  if (complete && e.Type == 'B') RunLine(Dirp);
+  if (!CloseDOSFile()) diag::Say(kError, 12, EStat[kError], "CopyFile", "clos", DOSFname.data());
+  return complete ? 0 : -1;
+}
+
+uint16_t FastTrk(uint8_t Lp, uint16_t Base) {
+  std::size_t Count = kTrackBytes - Base;
+  const uint8_t* pos = image::TrkBuf.data() + Base;
+  diag::Trace("FastTrk", "(unsigned char)Lp=%u (unsigned)Base=%u\n", Lp, static_cast<unsigned>(Base));
+  while (Dirty[Lp].LLtk > image::Ltk) {
+    if (WriteBlock(pos, Count, "data", true))
+      diag::Say(kDebug, 18, EStat[kDebug], "FastTrk", static_cast<unsigned>(Count), image::Ltk,
+                static_cast<unsigned>(Base), DOSFname.data());
+    Base = 0;
+    pos = image::TrkBuf.data();
+    Count = kTrackBytes;
+    // A failed move (random seek) ends this file's copy instead of writing
+    // the same track again for ever.
+    if (image::SeekTrk(static_cast<uint8_t>(image::Ltk + 1)) != 0) break;
+  }
+  return 0;
+}
+
+}  // namespace extract

@@ -1,0 +1,18 @@
+// The interactive shell.
+#pragma once
+#include <cstdint>
+
+namespace front {
+
+extern char** PendCall;  // words of the typed command, pieces of LineBuf
+
+[[noreturn]] void VemoShell();
+void ExecCommand(int8_t Command, int PatchPos);
+void ExecShell(const char* Comm, char* Argum);
+void ExecMount(char* Argument);
+// Runs the line in LineBuf as the shell loop does (steps after reading it).
+void RunShellLine();
+// Reads one line into LineBuf: 1 read, 0 end of input, -1 too long (discarded).
+int ReadLine();
+
+}  // namespace front

@@ -1,0 +1,62 @@
+#include "host/host.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace host {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string ToHostPath(const char* path) {
+  std::string out(path);
+  for (char& c : out)
+    if (c == '\\') c = kSeparator;
+  return out;
+}
+
+std::FILE* OpenFile(const char* path, const char* mode) {
+  std::string p = ToHostPath(path);
+  // A directory opens fine for reading on POSIX but is no file to read.
+  struct stat st;
+  if (mode[0] == 'r' && stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+  return std::fopen(p.c_str(), mode);
+}
+
+bool Exists(const char* path) {
+  std::string p = ToHostPath(path);
+  return access(p.c_str(), F_OK) == 0;
+}
+
+bool FileSize(const char* path, long* size) {
+  struct stat st;
+  std::string p = ToHostPath(path);
+  if (stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  *size = static_cast<long>(st.st_size);
+  return true;
+}
+
+int ChangeDir(const char* path) {
+  std::string p = ToHostPath(path);
+  return chdir(p.c_str()) == 0 ? 0 : -1;
+}
+
+bool CurrentDir(char* buf, std::size_t capacity) { return getcwd(buf, capacity) != nullptr; }
+
+const char* GetEnv(const char* name) { return std::getenv(name); }
+
+bool MakeUniqueFile(char* templ) {
+  std::string p = ToHostPath(templ);
+  int fd = mkstemp(p.data());
+  if (fd < 0) return false;
+  close(fd);
+  // Only the six X change; the rest of the template keeps its own separators.
+  std::size_t n = std::strlen(templ);
+  std::memcpy(templ + n - 6, p.c_str() + p.size() - 6, 6);
+  return true;
+}
+
+}  // namespace host

@@ -1,0 +1,26 @@
+// The one place where the tool meets the operating system. Paths given by the
+// user may use '\' or '/' as separators; every function here turns '\' into
+// the host's '/' before it asks the system.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace host {
+
+constexpr char kSeparator = '/';  // what the program appends itself
+
+std::string ToHostPath(const char* path);
+bool IsSeparator(char c);  // '\' or '/'
+
+std::FILE* OpenFile(const char* path, const char* mode);
+bool Exists(const char* path);  // file, directory or anything else
+bool FileSize(const char* path, long* size);
+int ChangeDir(const char* path);                  // 0 or -1
+bool CurrentDir(char* buf, std::size_t capacity);  // false when it does not fit
+const char* GetEnv(const char* name);              // null when unset
+// Creates a new empty file from a template ending in six X, exclusively; the
+// X are replaced in place. Returns false when no file could be made.
+bool MakeUniqueFile(char* templ);
+
+}  // namespace host

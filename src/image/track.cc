@@ -1,0 +1,58 @@
+#include "image/track.h"
+
+#include <cstdio>
+
+#include "config/settings.h"
+#include "diag/messages.h"
+#include "image/anadisk.h"
+#include "image/geometry.h"
+
+namespace image {
+namespace {
+
+using diag::EStat;
+using diag::kError;
+
+constexpr int kMsgAccessFailed = 21;
+constexpr int kMsgWrongTrack = 22;
+constexpr int8_t kAnaDisk = 1;
+
+}  // namespace
+
+void GetTrk(uint8_t LogTk) {
+  diag::Trace("GetTrk", "(unsigned char)LogTk=%u\n", LogTk);
+  if (LogTk != Ltk) diag::Say(kError, kMsgWrongTrack, EStat[kError], "GetTrk", Ltk, LogTk);
+  Ftk = LogTk_to_FysTk(LogTk);
+  Fsd = LogTk_to_FysSd(LogTk);
+  const uint8_t* entry = FscSeq[config::O_InterLeave & (kInterleaves - 1)].data();
+  for (int8_t pos = 0; *entry != 0; ++entry, ++pos) {
+    if (config::O_MediaType == kAnaDisk) entry = CheckHeader(FscSeq, entry, pos, LogTk);
+    FillBuf(TrkBuf.data() + (*entry - 1) * kSectorSize, kSectorSize);
+  }
+}
+
+int SeekTrk(uint8_t ReqLtk) {
+  diag::Trace("SeekTrk", "(unsigned char)ReqLtk=%u\n", ReqLtk);
+  if (ReqLtk == Ltk) return 0;
+  if (config::_SMS_) {
+    long offset = static_cast<long>(static_cast<uint32_t>(ReqLtk) * TrackSize);
+    if (std::fseek(BetaDumpFp, offset, SEEK_SET) != 0) {
+      diag::Say(kError, kMsgAccessFailed, EStat[kError], "SeekTrk", "Random", ReqLtk, BetaDump);
+      return -1;
+    }
+    Ltk = ReqLtk;
+    GetTrk(ReqLtk);
+    return 0;
+  }
+  if (Ltk > ReqLtk) {
+    diag::Say(kError, kMsgAccessFailed, EStat[kError], "SeekTrk", "Sequential", ReqLtk, BetaDump);
+    return -1;
+  }
+  while (Ltk < ReqLtk) {
+    ++Ltk;
+    GetTrk(Ltk);
+  }
+  return 0;
+}
+
+}  // namespace image
