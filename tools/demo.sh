@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The main job on the bundled sample disk: report on it, list it, extract it.
+set -eu
+build=${1:-build}
+vemo="$build/vemo"
+disk="$build/sample.trd"
+out="$build/demo-out"
+run() {
+  printf '\n$ %s\n' "$*"
+  "$@"
+}
+run "$vemo" di -M0 -F"$disk"
+run "$vemo" df -M0 -F"$disk"
+run "$vemo" od -M0 -F"$disk" -t1 -c
+run "$vemo" ls -M0 -F"$disk" -l -u
+rm -rf "$out"
+mkdir -p "$out"
+run "$vemo" cp -M0 -F"$disk" -C4 "$out"
+run ls -l "$out"
