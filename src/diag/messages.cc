@@ -110,25 +110,33 @@ bool Admit(int8_t level) {
 
 unsigned long Addr(const void* p) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)); }
 
-void ErrMsg(int MsgNo, ...) {
+namespace {
+
+// Prints the message and tells whether it is fatal.
+bool Print(int MsgNo, va_list ap) {
   std::fflush(stdout);
+  std::vfprintf(stderr, EMsg[MsgNo], ap);
+  std::fflush(stderr);
+  return ErrLvl == kFatal || (config::O_DbgLvl == kError && ErrLvl >= kError);
+}
+
+}  // namespace
+
+void ErrMsg(int MsgNo, ...) {
   va_list ap;
   va_start(ap, MsgNo);
-  std::vfprintf(stderr, EMsg[MsgNo], ap);
+  const bool fatal = Print(MsgNo, ap);
   va_end(ap);
-  std::fflush(stderr);
-  if (ErrLvl == kFatal || (config::O_DbgLvl == kError && ErrLvl >= kError)) Fatal();
+  if (fatal) Fatal();
 }
 
 void Say(int8_t level, int MsgNo, ...) {
   if (!Admit(level)) return;
-  std::fflush(stdout);
   va_list ap;
   va_start(ap, MsgNo);
-  std::vfprintf(stderr, EMsg[MsgNo], ap);
+  const bool fatal = Print(MsgNo, ap);
   va_end(ap);
-  std::fflush(stderr);
-  if (ErrLvl == kFatal || (config::O_DbgLvl == kError && ErrLvl >= kError)) Fatal();
+  if (fatal) Fatal();
 }
 
 void Trace(const char* name, const char* argFormat, ...) {
