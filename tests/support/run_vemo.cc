@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -29,9 +30,21 @@ void RedirectOrDie(const std::string& path, int flags, int target) {
 
 std::string BinaryPath() { return VEMO_BINARY; }
 
+// Every scratch directory lives under one parent per test process, removed
+// when the process ends.
+const std::string& ScratchParent() {
+  static const std::string parent = [] {
+    const char* base = std::getenv("TMPDIR");
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/vemo-test-XXXXXX";
+    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+    std::atexit([] { std::error_code ec; std::filesystem::remove_all(ScratchParent(), ec); });
+    return templ;
+  }();
+  return parent;
+}
+
 std::string ScratchDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string templ = std::string(base && *base ? base : "/tmp") + "/vemo-test-XXXXXX";
+  std::string templ = ScratchParent() + "/XXXXXX";
   if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
   return templ;
 }
