@@ -39,11 +39,11 @@ constexpr const char* kManual =
     "echo\t[string]\t\t\t\tShow string\n"
     "#\t[string]\t\t\t\tComment line\n"
     "cd\t<directory>\t\t\t\tChange directory\n"
-    "exit\t\t\t\t\t\t\tExit shell\n"
-    "help\t\t\t\t\t\t\tShow standard VEMO helpscreen\n"
-    "man\t\t\t\t\t\t\tShow this screen\n"
-    "env\t\t\t\t\t\t\tShow VEMO variables\n"
-    "pwd\t\t\t\t\t\t\tShow present working directory\n"
+    "exit\t\t\t\t\t\tExit shell\n"
+    "help\t\t\t\t\t\tShow standard VEMO helpscreen\n"
+    "man\t\t\t\t\t\tShow this screen\n"
+    "env\t\t\t\t\t\tShow VEMO variables\n"
+    "pwd\t\t\t\t\t\tShow present working directory\n"
     "\n";
 
 [[noreturn]] void ExitShell() {
