@@ -7,6 +7,7 @@ constexpr long kCalcError = -2147483648L;  // the result of any failed evaluatio
 constexpr unsigned kStackSize = 32;
 constexpr unsigned kVarCount = 16;
 
+// The NoVars extra arguments must be long values.
 long strcalc(char* expression, unsigned NoVars, ...);
 void MakeCalc();
 
