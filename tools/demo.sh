@@ -17,3 +17,7 @@ rm -rf "$out"
 mkdir -p "$out"
 run "$vemo" cp -M0 -F"$disk" -C4 "$out"
 run ls -l "$out"
+# The tape images are ordinary .tap files: list the program if fuse-emulator-utils is there.
+if command -v listbasic > /dev/null; then
+  run listbasic "$out/prog.tap"
+fi
