@@ -30,13 +30,7 @@ constexpr char kFileInfo[] = "text vemo-file ";
 constexpr char kMarkerStem[] = "vemo-";
 constexpr char kPromptMark[] = "$ ";
 constexpr char kElision[] = "...";
-constexpr int kSampleInterleave = 2;
-constexpr int kDamagedTrack = 1;     // logical track with the bad header
-constexpr int kDamagedPosition = 3;  // its fourth sector header
-constexpr int kHeaderSectorByte = 4;
-constexpr uint8_t kWrongSector = 0x63;
 constexpr int kCommandTimeoutSeconds = 60;
-constexpr int kDescriptorOffset = 0xE3;  // media descriptor in the info sector
 
 using Lines = std::vector<std::string>;
 
@@ -134,28 +128,12 @@ std::string BuildDir() {
   return binary.substr(0, binary.rfind('/'));
 }
 
-// The sample disk as the builder's model, read back from its raw dump.
-kit::Disk SampleDisk(const kit::Bytes& raw) {
-  kit::Disk d;
-  d.data = raw;
-  d.logicalTracks = static_cast<int>(raw.size() / kit::kTrackBytes);
-  d.descriptor = raw[kit::kInfoSector * kit::kSectorSize + kDescriptorOffset];
-  return d;
-}
-
 void PrepareDirectory(const std::string& dir, const Session& s) {
-  kit::Bytes raw = kit::ReadBytes(BuildDir() + "/sample.trd");
-  ASSERT_GE(raw.size(), static_cast<std::size_t>(kit::kTrackBytes)) << "sample.trd is not built";
-  kit::WriteFile(dir + "/sample.trd", raw);
-  kit::Disk disk = SampleDisk(raw);
-  kit::AnaOptions ana;
-  ana.interleave = kSampleInterleave;
-  kit::WriteFile(dir + "/sample.ana", kit::AnaDump(disk, ana));
-  kit::AnaOptions damaged;
-  damaged.editHeader = [](int track, int position, uint8_t* header) {
-    if (track == kDamagedTrack && position == kDamagedPosition) header[kHeaderSectorByte] = kWrongSector;
-  };
-  kit::WriteFile(dir + "/damaged.ana", kit::AnaDump(disk, damaged));
+  for (const char* name : {"sample.trd", "sample.ana", "damaged.ana"}) {
+    kit::Bytes bytes = kit::ReadBytes(BuildDir() + "/" + name);
+    ASSERT_GE(bytes.size(), static_cast<std::size_t>(kit::kTrackBytes)) << name << " is not built";
+    kit::WriteFile(dir + "/" + name, bytes);
+  }
   for (const auto& [name, text] : s.files) kit::WriteText(dir + "/" + name, text);
 }
 

@@ -37,9 +37,15 @@ const std::string& ScratchParent() {
     const char* base = std::getenv("TMPDIR");
     std::string templ = std::string(base && *base ? base : "/tmp") + "/vemo-test-XXXXXX";
     if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-    std::atexit([] { std::error_code ec; std::filesystem::remove_all(ScratchParent(), ec); });
     return templ;
   }();
+  // Registered once parent is built, so the handler runs before parent's
+  // destructor (exit handlers run in reverse order of registration).
+  static const bool removedAtExit = [] {
+    std::atexit([] { std::error_code ec; std::filesystem::remove_all(ScratchParent(), ec); });
+    return true;
+  }();
+  (void)removedAtExit;
   return parent;
 }
 
