@@ -49,8 +49,12 @@ bool WriteBlock(const uint8_t* BlockBuf, std::size_t NoBytes, const char* Action
     diag::Say(kError, 17, EStat[kError], "WriteBlock", Action, DOSFname.data());
     return false;
   }
-  if (config::_TF2_ && CalcSum)
-    for (std::size_t i = 0; i < NoBytes; ++i) ChkSum ^= BlockBuf[i];
+  if (config::_TF2_ && CalcSum) {
+    // A local sum: the global could alias the block and be stored per byte.
+    uint8_t sum = ChkSum;
+    for (std::size_t i = 0; i < NoBytes; ++i) sum ^= BlockBuf[i];
+    ChkSum = sum;
+  }
   return true;
 }
 

@@ -81,11 +81,11 @@ void CleanUp() {
   config::_TF2_ = config::_FSL_ = config::_ASC_ = config::_SEF_ = config::_FDC_ = config::_LNG_ = 0;
   config::O_DataType = 3;
   if (config::_FPC_) {
-    char** old = front::PendCall;
+    const unsigned long old = diag::Addr(front::PendCall);
     std::free(front::PendCall);
     front::PendCall = nullptr;
     config::_FPC_ = 0;
-    diag::Say(kDebug, kMsgFreed, EStat[kDebug], "CleanUp", diag::Addr(old), "internal call");
+    diag::Say(kDebug, kMsgFreed, EStat[kDebug], "CleanUp", old, "internal call");
   }
   if (config::_FFL_ || config::_BFO_) UnMountDisk();
   config::FileList = nullptr;

@@ -15,6 +15,9 @@ using diag::EStat;
 using diag::kFatal;
 
 constexpr int kHexRow = 16;
+constexpr int kHexGroup = 4;
+constexpr std::size_t kHexLineSize = 80;  // "nnn (XXh)" then sixteen bytes in four groups
+constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr int kAsciiRow = 64;
 constexpr uint8_t kFirstPrintable = 0x20;
 constexpr uint8_t kLastPrintable = 0x7E;
@@ -40,10 +43,20 @@ void DumpHex(uint8_t Offset) {
   diag::Trace("DumpHex", "(unsigned char)Offset=%u\n", Offset);
   const uint8_t* s = image::TrkBuf.data() + Offset * image::kSectorSize;
   for (int r = 0; r < image::kSectorSize; r += kHexRow) {
-    const uint8_t* b = s + r;
-    std::printf(
-        "%3u (%02Xh)     %02x %02x %02x %02x - %02x %02x %02x %02x - %02x %02x %02x %02x - %02x %02x %02x %02x\n",
-        r, r, b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    // Built by hand: one printf with sixteen conversions per row dominated od.
+    std::array<char, kHexLineSize> line{};
+    int n = std::snprintf(line.data(), line.size(), "%3u (%02Xh)    ", r, r);
+    for (int i = 0; i < kHexRow; ++i) {
+      if (i > 0 && i % kHexGroup == 0) {
+        line[n++] = ' ';
+        line[n++] = '-';
+      }
+      line[n++] = ' ';
+      line[n++] = kHexDigits[s[r + i] >> 4];
+      line[n++] = kHexDigits[s[r + i] & 0xF];
+    }
+    line[n++] = '\n';
+    std::fwrite(line.data(), 1, static_cast<std::size_t>(n), stdout);
   }
 }
 

@@ -1,0 +1,97 @@
+// Writes the benchmark disk: an 80-track double-sided TR-DOS disk whose 128
+// catalogue slots are all used and whose data area is full to the last
+// sector, as a raw dump and as an AnaDisk dump. Programs, CODE blocks and
+// numeric and character arrays take turns, 14 to 26 sectors each.
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "disk_builder.h"
+
+namespace {
+
+constexpr int kFiles = kit::kCatalogueEntries;
+constexpr int kLogicalTracks = 160;  // 80 cylinders, two sides
+constexpr int kDataSectors = (kLogicalTracks - 1) * kit::kSectorsPerTrack;  // all but the catalogue track
+constexpr int kMinSectors = 14;
+constexpr int kSizeSpread = 13;
+constexpr int kSizeStep = 5;
+constexpr int kKinds = 4;
+constexpr uint16_t kCodeStart = 32768;
+constexpr uint16_t kArrayStart = 40000;
+constexpr uint16_t kAutostart = 10;
+constexpr int kNumberSize = 5;
+constexpr int kArrayHeader = 3;   // one dimension: count byte and one word
+constexpr int kBasicTrailer = 4;
+constexpr int kProgramVars = 20;  // bytes of variables behind the program
+constexpr int kShortTail = 97;    // how far a last sector may stay unused
+constexpr int kNameBuf = 16;
+
+// Sector counts of the files: spread around the mean, then evened out one
+// sector at a time so that they add up to the data area exactly.
+std::array<int, kFiles> SectorCounts() {
+  std::array<int, kFiles> n{};
+  int total = 0;
+  for (int i = 0; i < kFiles; ++i) total += n[i] = kMinSectors + (i * kSizeStep) % kSizeSpread;
+  for (int i = 0; total != kDataSectors; i = (i + 1) % kFiles) {
+    const int step = total < kDataSectors ? 1 : -1;
+    n[i] += step;
+    total += step;
+  }
+  return n;
+}
+
+std::string NameOf(const char* stem, int i) {
+  char name[kNameBuf];
+  std::snprintf(name, sizeof name, "%s%03d", stem, i);
+  return name;
+}
+
+void AddOne(kit::Disk& d, int i, int sectors) {
+  const int room = sectors * kit::kSectorSize;
+  const int tail = i % kShortTail;
+  const auto seed = static_cast<uint8_t>(i);
+  switch (i % kKinds) {
+    case 0: {
+      const kit::Bytes program = kit::Pattern(static_cast<std::size_t>(room - kBasicTrailer - tail), seed);
+      kit::AddBasic(d, NameOf("prog", i), program, static_cast<uint16_t>(program.size() - kProgramVars),
+                    kAutostart);
+      break;
+    }
+    case 1:
+      kit::AddCode(d, NameOf("code", i), kCodeStart, kit::Pattern(static_cast<std::size_t>(room - tail), seed));
+      break;
+    case 2: {
+      const int count = (room - kArrayHeader) / kNumberSize;
+      kit::AddArray(d, NameOf("nums", i), kArrayStart, {static_cast<uint16_t>(count)},
+                    kit::Pattern(static_cast<std::size_t>(count * kNumberSize), seed));
+      break;
+    }
+    default: {
+      const int count = room - kArrayHeader - tail;
+      kit::AddArray(d, NameOf("text", i), kArrayStart, {static_cast<uint16_t>(count)},
+                    kit::Pattern(static_cast<std::size_t>(count), seed));
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: make_bench_disk RAW.trd ANADISK.ana\n");
+    return 2;
+  }
+  kit::Disk d = kit::NewDisk(0x16, "BENCH");
+  const std::array<int, kFiles> sectors = SectorCounts();
+  for (int i = 0; i < kFiles; ++i) AddOne(d, i, sectors[i]);
+  if (d.nextTrack != d.logicalTracks || d.nextSector != 0) {
+    std::fprintf(stderr, "make_bench_disk: disk not full (track %d, sector %d)\n", d.nextTrack, d.nextSector);
+    return 1;
+  }
+  kit::WriteFile(argv[1], kit::RawDump(d));
+  kit::WriteFile(argv[2], kit::AnaDump(d));
+  return 0;
+}
