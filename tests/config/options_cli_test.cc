@@ -20,31 +20,6 @@ kit::Run Vemo(const Args& args, const std::string& input = "") {
   return kit::RunVemo(args, opt);
 }
 
-const std::string kHelp =
-    "\n"
-    "VEMO V1.7d - BetaDisk (TR-DOS) dump file utility\n"
-    "\n"
-    "   Usage: VEMO <command> [options] [<filelist|@listfile> <directory>]\n"
-    "\n"
-    "Commands: ls, df, di, cp, od, dc, sh\n"
-    "Options : -D%u    (Set debug level to %u; all)\n"
-    "          -i%u    (Set interleave to %u; all)\n"
-    "          -M%u    (Use mediatype %u; all)\n"
-    "          -F%s    (Mount BetaDisk dumpfile %s; all)\n"
-    "          -I%s    (Initialize using init-file %s; all)\n"
-    "          -l[-]   ([Do not] show a long directory listing; ls)\n"
-    "          -u[-]   ([Do not] use erased files too; cp, ls)\n"
-    "          -s[-]   ([Do not] force sector filesize on error; cp)\n"
-    "          -C%u    (Use conversion method %u; cp)\n"
-    "          -d%c    (Set first array to variable %c; cp)\n"
-    "          -f[-]   ([Do not] use same variable for all arrays; cp)\n"
-    "          -#      (Force numeric arrays; cp)\n"
-    "          -$      (Force character arrays; cp)\n"
-    "          -S[-]   ([Do not] use random seek; cp, od)\n"
-    "          -t%u    (Dump track %u; od)\n"
-    "          -c[-]   ([Do not] dump track in ascii; od)\n"
-    "          -p%s    (Use %s as prompt; sh)\n"
-    "\n";  // every line ends in a newline, and one more follows the text
 
 // ---- -? -----------------------------------------------------------------------
 
@@ -52,7 +27,7 @@ TEST(OptionsCliTest, HelpScreenIsExactAndEndsWithStatus1) {
   const Args kCases[] = {{"dc", "-?"}, {"sh", "-?"}, {"ls", "-?"}, {"dc", "-D5", "-?"}, {"dc", "-l", "-?", "-x"}};
   for (const auto& args : kCases) {
     kit::Run r = Vemo(args, "1\n");
-    EXPECT_EQ(r.out, kHelp) << spine::Show(args);
+    EXPECT_EQ(r.out, spine::kHelpScreen) << spine::Show(args);
     EXPECT_EQ(r.err, "") << spine::Show(args);
     EXPECT_EQ(r.status, spine::kStatusHelp) << spine::Show(args);
   }

@@ -11,6 +11,7 @@
 
 #include "disk_builder.h"
 #include "run_vemo.h"
+#include "spine_helpers.h"
 
 namespace {
 
@@ -194,29 +195,6 @@ TEST_F(ShellCli, ManText) {
   EXPECT_EQ(r.err, Exit(0));
 }
 
-constexpr char kHelpBody[] =
-    "\n"
-    "   Usage: VEMO <command> [options] [<filelist|@listfile> <directory>]\n"
-    "\n"
-    "Commands: ls, df, di, cp, od, dc, sh\n"
-    "Options : -D%u    (Set debug level to %u; all)\n"
-    "          -i%u    (Set interleave to %u; all)\n"
-    "          -M%u    (Use mediatype %u; all)\n"
-    "          -F%s    (Mount BetaDisk dumpfile %s; all)\n"
-    "          -I%s    (Initialize using init-file %s; all)\n"
-    "          -l[-]   ([Do not] show a long directory listing; ls)\n"
-    "          -u[-]   ([Do not] use erased files too; cp, ls)\n"
-    "          -s[-]   ([Do not] force sector filesize on error; cp)\n"
-    "          -C%u    (Use conversion method %u; cp)\n"
-    "          -d%c    (Set first array to variable %c; cp)\n"
-    "          -f[-]   ([Do not] use same variable for all arrays; cp)\n"
-    "          -#      (Force numeric arrays; cp)\n"
-    "          -$      (Force character arrays; cp)\n"
-    "          -S[-]   ([Do not] use random seek; cp, od)\n"
-    "          -t%u    (Dump track %u; od)\n"
-    "          -c[-]   ([Do not] dump track in ascii; od)\n"
-    "          -p%s    (Use %s as prompt; sh)\n"
-    "\n";
 
 TEST_F(ShellCli, HelpShowsTheHelpScreenAndGoesOn) {
   kit::Run r = Shell("help\necho after\n");
@@ -224,15 +202,7 @@ TEST_F(ShellCli, HelpShowsTheHelpScreenAndGoesOn) {
   ASSERT_GT(r.out.size(), std::string(kPrompt).size() + tail.size());
   ASSERT_EQ(r.out.substr(0, 2), kPrompt);
   ASSERT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
-  std::string help = r.out.substr(2, r.out.size() - 2 - tail.size());
-  // An empty line, the banner line, then the fixed text.
-  ASSERT_EQ(help.substr(0, 1), "\n");
-  std::size_t bannerEnd = help.find('\n', 1);
-  ASSERT_NE(bannerEnd, std::string::npos);
-  std::string banner = help.substr(1, bannerEnd - 1);
-  EXPECT_NE(banner.find("VEMO"), std::string::npos) << banner;
-  EXPECT_NE(banner.find("V1.7d"), std::string::npos) << banner;
-  EXPECT_EQ(help.substr(bannerEnd + 1), kHelpBody);
+  EXPECT_EQ(r.out.substr(2, r.out.size() - 2 - tail.size()), spine::kHelpScreen);
   EXPECT_EQ(r.err, Exit(0));
   EXPECT_EQ(r.status, 0);
 
@@ -240,12 +210,12 @@ TEST_F(ShellCli, HelpShowsTheHelpScreenAndGoesOn) {
   kit::RunOptions opt;
   opt.cwd = dir_;
   kit::Run option = kit::RunVemo({"sh", "-?"}, opt);
-  EXPECT_EQ(option.out, help);
+  EXPECT_EQ(option.out, spine::kHelpScreen);
   EXPECT_EQ(option.status, 1);
 
   // Nor does the debug level hide it.
   kit::Run quiet = Shell("help\n", {"sh", "-D5"});
-  EXPECT_EQ(quiet.out, kPrompt + help + kPrompt);
+  EXPECT_EQ(quiet.out, kPrompt + std::string(spine::kHelpScreen) + kPrompt);
   EXPECT_EQ(quiet.err, "");
 }
 

@@ -21,6 +21,33 @@ constexpr int kStatusError = 4;
 constexpr int kStatusFatal = 5;
 constexpr int kWordRange = 65536;  // a negative level prints as 65536 + value
 
+// The help screen of -? and of the shell's help, exactly.
+constexpr const char* kHelpScreen =
+    "\n"
+    "VEMO V1.7d - BetaDisk (TR-DOS) dump file utility\n"
+    "\n"
+    "   Usage: VEMO <command> [options] [<filelist|@listfile> <directory>]\n"
+    "\n"
+    "Commands: ls, df, di, cp, od, dc, sh\n"
+    "Options : -D%u    (Set debug level to %u; all)\n"
+    "          -i%u    (Set interleave to %u; all)\n"
+    "          -M%u    (Use mediatype %u; all)\n"
+    "          -F%s    (Mount BetaDisk dumpfile %s; all)\n"
+    "          -I%s    (Initialize using init-file %s; all)\n"
+    "          -l[-]   ([Do not] show a long directory listing; ls)\n"
+    "          -u[-]   ([Do not] use erased files too; cp, ls)\n"
+    "          -s[-]   ([Do not] force sector filesize on error; cp)\n"
+    "          -C%u    (Use conversion method %u; cp)\n"
+    "          -d%c    (Set first array to variable %c; cp)\n"
+    "          -f[-]   ([Do not] use same variable for all arrays; cp)\n"
+    "          -#      (Force numeric arrays; cp)\n"
+    "          -$      (Force character arrays; cp)\n"
+    "          -S[-]   ([Do not] use random seek; cp, od)\n"
+    "          -t%u    (Dump track %u; od)\n"
+    "          -c[-]   ([Do not] dump track in ascii; od)\n"
+    "          -p%s    (Use %s as prompt; sh)\n"
+    "\n";  // every line ends in a newline, and one more follows the text
+
 // The fifteen settings the dump shows, with their values in a fresh process.
 struct Settings {
   int odTrk = 0;
