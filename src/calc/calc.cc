@@ -9,6 +9,7 @@
 
 #include "config/sources.h"
 #include "diag/messages.h"
+#include "util/lines.h"
 
 namespace calc {
 
@@ -181,24 +182,6 @@ bool IsQuit(const char* line) {
   return true;
 }
 
-enum class Line { kText, kTooLong, kEnd };
-
-// Reads one line into LineBuf without its newline. A line that does not fit
-// is read to its end and thrown away.
-Line ReadLine() {
-  char* buf = config::LineBuf.data();
-  if (std::fgets(buf, static_cast<int>(config::kLineSize), stdin) == nullptr) return Line::kEnd;
-  std::size_t len = std::strlen(buf);
-  if (len > 0 && buf[len - 1] == '\n') {
-    buf[len - 1] = '\0';
-    return Line::kText;
-  }
-  if (len + 1 < config::kLineSize) return Line::kText;  // last line, no newline
-  int c = std::getchar();
-  if (c == '\n' || c == EOF) return Line::kText;  // exactly fills the buffer
-  while (c != '\n' && c != EOF) c = std::getchar();
-  return Line::kTooLong;
-}
 
 }  // namespace
 
@@ -226,10 +209,10 @@ void MakeCalc() {
   diag::Trace("MakeCalc", "NONE\n");
   long last = 0;
   for (;;) {
-    Line kind = ReadLine();
-    if (kind == Line::kEnd) return;
-    if (kind == Line::kText && IsQuit(config::LineBuf.data())) return;
-    last = kind == Line::kTooLong ? kCalcError : strcalc(config::LineBuf.data(), 1, last);
+    util::Line kind = util::ReadLine(config::LineBuf.data(), config::kLineSize, stdin);
+    if (kind == util::Line::kEnd) return;
+    if (kind == util::Line::kText && IsQuit(config::LineBuf.data())) return;
+    last = kind == util::Line::kTooLong ? kCalcError : strcalc(config::LineBuf.data(), 1, last);
     std::printf("%ld\n", last);
   }
 }

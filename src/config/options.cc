@@ -1,6 +1,7 @@
 #include "config/options.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -45,9 +46,12 @@ constexpr const char* kHelpText =
     "          -c[-]   ([Do not] dump track in ascii; od)\n"
     "          -p%s    (Use %s as prompt; sh)\n";
 
-// The value character taken as a signed byte minus '0', capped above only.
+// The value character taken as a signed byte minus '0', capped above. Bytes
+// of 80h and more would wrap round to large positive values in 8 bits (a debug
+// level that hides even FATAL messages), so they stay at the lowest value.
 int8_t DigitValue(char value, int8_t max) {
   int v = static_cast<int8_t>(value) - '0';
+  if (v < INT8_MIN) v = INT8_MIN;
   return static_cast<int8_t>(v > max ? max : v);
 }
 

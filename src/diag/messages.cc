@@ -75,6 +75,7 @@ const char* const EMsg[kMessageCount] = {
     // Beyond the classic table: refusals where a longer text would be cut.
     "(%s) %s: Path '%s' does not fit in %u characters; refused\n",
     "(%s) %s: BetaDisk file '%s' has a damaged extent; written empty\n",
+    "(%s) %s: BetaDisk file '%s' not copied completely to '%s'\n",
 };
 
 // ---- State ----------------------------------------------------------------

@@ -13,6 +13,7 @@ namespace extract {
 
 std::array<uint8_t, kTapeHeaderSize> Header = {};
 uint8_t ChkSum = 0;
+bool WriteFailed = false;
 
 namespace {
 
@@ -46,6 +47,7 @@ bool WriteBlock(const uint8_t* BlockBuf, std::size_t NoBytes, const char* Action
   diag::Trace("WriteBlock", "(unsigned char*)BlockBuf=0x%lx (size_t)NoBytes=%u (char*)Action=%s (char)CalcSum=%s\n",
               diag::Addr(BlockBuf), static_cast<unsigned>(NoBytes), Action, CalcSum ? "TRUE" : "FALSE");
   if (std::fwrite(BlockBuf, 1, NoBytes, DOSFp) != NoBytes) {
+    WriteFailed = true;
     diag::Say(kError, 17, EStat[kError], "WriteBlock", Action, DOSFname.data());
     return false;
   }

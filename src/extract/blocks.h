@@ -13,6 +13,7 @@ constexpr uint8_t kDataFlag = 0xFF;
 
 extern std::array<uint8_t, kTapeHeaderSize> Header;
 extern uint8_t ChkSum;
+extern bool WriteFailed;  // a write to the current host file failed
 
 bool WriteBlock(const uint8_t* BlockBuf, std::size_t NoBytes, const char* Action, bool CalcSum);
 void MakeFlag(std::size_t BlkLen, uint8_t FlagByte);

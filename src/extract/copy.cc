@@ -75,6 +75,14 @@ bool CloseDOSFile() {
   return std::fclose(fp) == 0;
 }
 
+// Buffered bytes fail only when they reach the file: a failed flush is a
+// failed write of the file's last blocks, reported like any other.
+void FlushDOSFile() {
+  if (std::fflush(DOSFp) == 0 || WriteFailed) return;
+  WriteFailed = true;
+  diag::Say(kError, 17, EStat[kError], "WriteBlock", "data", DOSFname.data());
+}
+
 // The file's data, track after track; false when the reader could not move on.
 bool WriteData(uint8_t Dirp) {
   const DirEntry& e = Dirty[Dirp];
@@ -115,8 +123,12 @@ void MakeCopy() {
   if (config::O_ConverType == kTapeImage) config::_TF2_ = 1;
   catalogue::MakeDir(kCp);
   for (uint8_t x = 0; x < catalogue::Dp; ++x) {
-    if (CopyFile(x) != 0) diag::Say(kWarn, 4, EStat[kWarn], "MakeCopy", Dirty[x].Filename.data());
-    else diag::Say(kInfo, 14, EStat[kInfo], "MakeCopy", Dirty[x].Filename.data(), DOSFname.data());
+    const char* name = Dirty[x].Filename.data();
+    switch (CopyFile(x)) {
+      case 0: diag::Say(kInfo, 14, EStat[kInfo], "MakeCopy", name, DOSFname.data()); break;
+      case -1: diag::Say(kWarn, 4, EStat[kWarn], "MakeCopy", name); break;
+      default: diag::Say(kError, diag::kMsgIncomplete, EStat[kError], "MakeCopy", name, DOSFname.data()); break;
+    }
   }
 }
 
@@ -128,11 +140,15 @@ int CopyFile(uint8_t Dirp) {
   const int8_t FType = GetFType(Dirp);
   const char* name = GetName(e.Filename.data(), static_cast<uint8_t>(FType));
   if (!name || !OpenHostFile(name)) return -1;
+  WriteFailed = false;
   WriteHeader(Dirp, FType);
-  const bool complete = WriteData(Dirp);
-  if (complete && e.Type == 'B') RunLine(Dirp);
-  if (!CloseDOSFile()) diag::Say(kError, 12, EStat[kError], "CopyFile", "clos", DOSFname.data());
-  return complete ? 0 : -1;
+  const bool reached = WriteData(Dirp);
+  if (reached && e.Type == 'B') RunLine(Dirp);
+  FlushDOSFile();
+  bool closed = CloseDOSFile();
+  if (!closed) diag::Say(kError, 12, EStat[kError], "CopyFile", "clos", DOSFname.data());
+  // A file whose bytes did not all reach the host is never reported copied.
+  return reached && closed && !WriteFailed ? 0 : 1;
 }
 
 uint16_t FastTrk(uint8_t Lp, uint16_t Base) {

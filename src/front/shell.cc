@@ -12,6 +12,7 @@
 #include "host/host.h"
 #include "image/mount.h"
 #include "util/argv.h"
+#include "util/lines.h"
 #include "util/strings.h"
 
 namespace front {
@@ -65,23 +66,6 @@ void ShowMountStatus() {
 
 }  // namespace
 
-int ReadLine() {
-  if (!std::fgets(LineBuf.data(), config::kLineSize, stdin)) return 0;
-  std::size_t len = std::strlen(LineBuf.data());
-  if (len > 0 && LineBuf[len - 1] == '\n') {
-    LineBuf[--len] = '\0';
-  } else if (len == config::kLineSize - 1) {
-    int c = std::getc(stdin);
-    if (c != '\n' && c != EOF) {
-      // Never run a cut line: drop the rest of it.
-      while (c != '\n' && c != EOF) c = std::getc(stdin);
-      LineBuf[0] = '\0';
-      return -1;
-    }
-  }
-  if (len > 0 && LineBuf[len - 1] == '\r') LineBuf[--len] = '\0';
-  return 1;
-}
 
 void RunShellLine() {
   util::strtrm(LineBuf.data());
@@ -109,9 +93,9 @@ void VemoShell() {
       for (;;) {
         std::fputs(config::O_Prompt.data(), stdout);
         std::fflush(stdout);
-        int got = ReadLine();
-        if (got == 0) ExitShell();
-        if (got < 0) {
+        const util::Line got = util::ReadLine(LineBuf.data(), config::kLineSize, stdin);
+        if (got == util::Line::kEnd) ExitShell();
+        if (got == util::Line::kTooLong) {
           diag::Say(kError, 29, EStat[kError], "VemoShell", "command line");
           continue;
         }

@@ -12,7 +12,5 @@ void ExecShell(const char* Comm, char* Argum);
 void ExecMount(char* Argument);
 // Runs the line in LineBuf as the shell loop does (steps after reading it).
 void RunShellLine();
-// Reads one line into LineBuf: 1 read, 0 end of input, -1 too long (discarded).
-int ReadLine();
 
 }  // namespace front

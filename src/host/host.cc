@@ -20,10 +20,19 @@ std::string ToHostPath(const char* path) {
 
 std::FILE* OpenFile(const char* path, const char* mode) {
   std::string p = ToHostPath(path);
-  // A directory opens fine for reading on POSIX but is no file to read.
+  if (mode[0] != 'r') return std::fopen(p.c_str(), mode);
+  // Opened without blocking, so that a FIFO with no writer reads as empty
+  // instead of hanging; a directory opens on POSIX but is no file to read.
+  int fd = open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
   struct stat st;
-  if (mode[0] == 'r' && stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
-  return std::fopen(p.c_str(), mode);
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  std::FILE* f = fdopen(fd, mode);
+  if (!f) close(fd);
+  return f;
 }
 
 bool Exists(const char* path) {

@@ -1,0 +1,122 @@
+// Writes the seed corpora of the fuzz targets: make_seeds fuzz/corpus
+// (each target's seeds go to <dir>/<target>/).
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "disk_builder.h"
+#include "seed_disks.h"
+
+namespace {
+
+using kit::Bytes;
+
+std::string gRoot;
+
+void Seed(const std::string& target, const std::string& name, const Bytes& bytes) {
+  std::string dir = gRoot + "/" + target;
+  mkdir(dir.c_str(), 0755);
+  kit::WriteFile(dir + "/" + name, bytes);
+}
+
+Bytes Join(std::vector<uint8_t> control, const Bytes& dump) {
+  control.insert(control.end(), dump.begin(), dump.end());
+  return control;
+}
+
+Bytes Text(uint8_t mode, const std::string& s) {
+  Bytes b{mode};
+  b.insert(b.end(), s.begin(), s.end());
+  return b;
+}
+
+// A disk whose catalogue is damaged in the ways old floppies are: a BASIC
+// entry of 0 sectors, one pointing past the disk, an array of 0 dimensions
+// and one with a dimension of 0, an unknown type letter.
+Bytes DamagedRaw() {
+  kit::Disk d = fuzz::SampleDisk();
+  kit::Entry e;
+  e.name = "zero";
+  e.type = 'B';
+  e.w9 = 100;
+  e.sectors = 0;
+  e.track = 1;
+  kit::SetEntry(d, 5, kit::EncodeEntry(e));
+  e = {};
+  e.name = "far";
+  e.type = 'C';
+  e.sectors = 255;
+  e.track = 200;
+  e.sector = 15;
+  kit::SetEntry(d, 6, kit::EncodeEntry(e));
+  e = {};
+  e.name = "nodims";
+  e.type = 'D';
+  e.w11 = 6;
+  e.sectors = 1;
+  e.track = 2;
+  e.sector = 8;
+  kit::SetEntry(d, 7, kit::EncodeEntry(e));
+  e.name = "odd";
+  e.type = '#';
+  kit::SetEntry(d, 8, kit::EncodeEntry(e));
+  return fuzz::Cut(kit::RawDump(d), kit::kTrackBytes);
+}
+
+void DiskSeeds() {
+  const std::string t = "disk_fuzz";
+  // Control bytes: flags, command, od track, level and list (see disk_fuzz.cc).
+  Seed(t, "raw-ls-long", Join({0x14, 0x00, 0x00, 0x00}, fuzz::SampleRaw()));
+  Seed(t, "raw-df", Join({0x00, 0x01, 0x00, 0x00}, fuzz::SampleRaw()));
+  Seed(t, "raw-di", Join({0x00, 0x02, 0x00, 0x00}, fuzz::SampleRaw()));
+  Seed(t, "raw-od-2-ascii", Join({0x10, 0x03, 0x02, 0x00}, fuzz::SampleRaw()));
+  Seed(t, "raw-cp-0-twice", Join({0x80, 0x04, 0x00, 0x00}, fuzz::SampleRaw()));
+  Seed(t, "raw-cp-1-list", Join({0x00, 0x05, 0x00, 0x80}, fuzz::SampleRaw()));
+  Seed(t, "raw-cp-2-seek", Join({0x02, 0x06, 0x00, 0x00}, fuzz::SampleRaw()));
+  Seed(t, "raw-cp-3-twelve", Join({0x80, 0x07, 0x80, 0x00}, fuzz::SampleRaw()));
+  Seed(t, "ana-cp-4", Join({0x01, 0x08, 0x00, 0x00}, fuzz::SampleAna()));
+  Seed(t, "ana21-cp-1-seek", Join({0x03, 0x05, 0x00, 0x00}, fuzz::SampleAna(2)));
+  Seed(t, "ana21-fixed-od-1", Join({0x21, 0x13, 0x01, 0x00}, fuzz::SampleAna(2)));
+  Seed(t, "ana-ls-debug", Join({0x15, 0x00, 0x00, 0x06}, fuzz::SampleAna()));
+  Seed(t, "damaged-cp-4", Join({0x0C, 0x08, 0x00, 0x00}, DamagedRaw()));
+  Seed(t, "damaged-ls-error", Join({0x14, 0x00, 0x00, 0x04}, DamagedRaw()));
+  Seed(t, "short-track", Join({0x00, 0x00, 0x00, 0x00}, Bytes(kit::kTrackBytes - 1, 0)));
+}
+
+void ShellSeeds() {
+  const std::string t = "shell_fuzz";
+  Seed(t, "lines-disk", Text(0, "ls -M0 -Fd\nls -l -u\nmount\ndf\ndi\nod -t2 -c\n"));
+  Seed(t, "lines-copy", Text(0, "mount -M1 -Fa\ncp -C4 * o\ncp @l o\ncp -C3 -S * o\nenv\n"));
+  Seed(t, "lines-fatal", Text(0, "mount -M0 -Fd\ncp *.B nowhere\nls -Fmissing\nod -t99\nls\n"));
+  Seed(t, "lines-init", Text(0, "sh -Ii\nmount\ncd o\npwd\ncp -Fd -M0 * .\nls @l\n"));
+  Seed(t, "lines-builtins", Text(0, "echo   hi\n# remark\nman\nhelp\n-v\nLS\n\tls\nexit\nls\n"));
+  Seed(t, "loop-session", Text(1, "mount -M0 -Fd -D4\nls -l\ncp * none\ndc\n1 2 +\nq\nexit\n"));
+  Seed(t, "loop-long-line", Text(1, std::string(300, 'x') + "\nmount -Fa\nls\n"));
+}
+
+void CalcSeeds() {
+  const std::string t = "calc_fuzz";
+  Seed(t, "arith", Text(0, "1 2 + 3 * 4 - 5 /"));
+  Seed(t, "bits", Text(0, "-8 1 > 1 31 < | 255 & ~ 3 ^"));
+  Seed(t, "vars", Text(2, "42 3 ! 3 @ 0 @ +"));
+  Seed(t, "stack", Text(0, "1 2 o s c d l m a n"));
+  Seed(t, "wrap", Text(4, "2147483647 1 + -2147483648 -1 / -2147483648 -1 %"));
+  Seed(t, "dc-session", Text(1, "5\n0 @ 2 *\n5 0 /\n" + std::string(300, '1') + "\nQUIT\n"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_seeds CORPUS_DIR\n");
+    return 2;
+  }
+  gRoot = argv[1];
+  mkdir(gRoot.c_str(), 0755);
+  DiskSeeds();
+  ShellSeeds();
+  CalcSeeds();
+  return 0;
+}
