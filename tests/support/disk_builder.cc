@@ -1,5 +1,6 @@
 #include "disk_builder.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@ constexpr int kCatalogueTracks = 1;
 constexpr uint8_t kTrDosId = 0x10;
 constexpr int kLabelLen = 8;
 constexpr int kPasswordLen = 9;
+constexpr int kInfoFiles = 0xE4;
+constexpr int kInfoErased = 0xF4;
 
 int LogicalTracksOf(uint8_t descriptor) {
   int cylinders = (descriptor & 1) ? 40 : 80;
@@ -91,7 +94,7 @@ Entry AddFile(Disk& d, Entry e, const Bytes& data) {
   d.nextTrack = abs / kSectorsPerTrack;
   d.nextSector = abs % kSectorsPerTrack;
   SetEntry(d, d.entries++, EncodeEntry(e));
-  InfoSector(d)[0xE4] = static_cast<uint8_t>(d.entries);
+  InfoSector(d)[kInfoFiles] = static_cast<uint8_t>(d.entries);
   UpdateInfo(d);
   return e;
 }
@@ -139,7 +142,17 @@ Entry AddArray(Disk& d, const std::string& name, uint16_t start, const std::vect
 
 void EraseEntry(Disk& d, int index) {
   d.data[static_cast<std::size_t>(index) * kEntrySize] = 0x01;
-  InfoSector(d)[0xF4]++;
+  InfoSector(d)[kInfoErased]++;
+}
+
+void PutEntry(Disk& d, int index, const Entry& e, const Bytes& data) {
+  SetEntry(d, index, EncodeEntry(e));
+  if (!data.empty()) std::copy(data.begin(), data.end(), SectorPtr(d, e.track, e.sector));
+}
+
+void SetFileCount(Disk& d, int files, int erased) {
+  InfoSector(d)[kInfoFiles] = static_cast<uint8_t>(files);
+  InfoSector(d)[kInfoErased] = static_cast<uint8_t>(erased);
 }
 
 std::array<uint8_t, kSectorsPerTrack> InterleaveOrder(int n) {
@@ -213,6 +226,25 @@ std::string ReadText(const std::string& path) {
 bool FileExists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
+}
+
+std::string MakeDir(const std::string& parent, const std::string& name) {
+  std::string path = parent + "/" + name;
+  mkdir(path.c_str(), 0755);
+  return path;
+}
+
+std::vector<std::string> ListDir(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* dp = opendir(path.c_str());
+  if (!dp) return names;
+  while (dirent* de = readdir(dp)) {
+    std::string n = de->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  closedir(dp);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 Bytes Pattern(std::size_t n, uint8_t seed) {

@@ -63,6 +63,11 @@ Entry AddArray(Disk& d, const std::string& name, uint16_t start, const std::vect
                const Bytes& elements);
 // Marks catalogue entry index as erased (first byte 01h) and counts it.
 void EraseEntry(Disk& d, int index);
+// A catalogue slot exactly as given and the data where the entry says (no
+// bookkeeping of free space or file counts).
+void PutEntry(Disk& d, int index, const Entry& e, const Bytes& data = {});
+// The info sector's counts of files and of erased files.
+void SetFileCount(Disk& d, int files, int erased = 0);
 
 // ---- Dump files -----------------------------------------------------------
 // Interleave n:1 sector order (sector numbers 1..16), by the formatting rule.
@@ -82,6 +87,8 @@ void WriteText(const std::string& path, const std::string& text);
 Bytes ReadBytes(const std::string& path);
 std::string ReadText(const std::string& path);
 bool FileExists(const std::string& path);
+std::string MakeDir(const std::string& parent, const std::string& name);  // returns the path
+std::vector<std::string> ListDir(const std::string& path);  // sorted, without . and ..
 Bytes Pattern(std::size_t n, uint8_t seed = 0);  // deterministic filler bytes
 
 }  // namespace kit

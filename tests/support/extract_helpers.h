@@ -19,29 +19,16 @@
 namespace cpkit {
 
 using kit::Bytes;
+using kit::ListDir;
+using kit::PutEntry;
+using kit::SetFileCount;
 
 constexpr char kDumpName[] = "disk.trd";
 constexpr int kNameLen = 8;
 constexpr int kTapeNameLen = 10;
-constexpr int kFileCountOffset = 0xE4;
-constexpr int kErasedCountOffset = 0xF4;
 constexpr uint8_t kHeaderFlag = 0x00;
 constexpr uint8_t kDataFlag = 0xFF;
 constexpr uint8_t kPad = 0xFF;
-
-// Writes a catalogue slot exactly as given and the entry's data at the
-// position the entry names (no bookkeeping of free space).
-inline void PutEntry(kit::Disk& d, int index, const kit::Entry& e, const Bytes& data = {}) {
-  kit::SetEntry(d, index, kit::EncodeEntry(e));
-  if (data.empty()) return;
-  uint8_t* dst = kit::SectorPtr(d, e.track, e.sector);
-  std::copy(data.begin(), data.end(), dst);
-}
-
-inline void SetFileCount(kit::Disk& d, int files, int erased) {
-  kit::InfoSector(d)[kFileCountOffset] = static_cast<uint8_t>(files);
-  kit::InfoSector(d)[kErasedCountOffset] = static_cast<uint8_t>(erased);
-}
 
 // Moves the free position of the builder to the start of a track.
 inline void NextFileAt(kit::Disk& d, int track, int sector = 0) {
@@ -76,20 +63,6 @@ inline std::string MakeSubdir(const std::string& dir, const std::string& name) {
   std::string path = dir + "/" + name;
   mkdir(path.c_str(), 0755);
   return path;
-}
-
-// Names in a directory, sorted, without . and ..
-inline std::vector<std::string> ListDir(const std::string& path) {
-  std::vector<std::string> names;
-  DIR* dp = opendir(path.c_str());
-  if (!dp) return names;
-  while (dirent* de = readdir(dp)) {
-    std::string n = de->d_name;
-    if (n != "." && n != "..") names.push_back(n);
-  }
-  closedir(dp);
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // The lines of text that contain needle, each with its newline.

@@ -18,24 +18,15 @@
 namespace harden {
 
 using kit::Bytes;
+using kit::ListDir;
+using kit::MakeDir;
+using kit::PutEntry;
+using kit::SetFileCount;
 
 constexpr char kDump[] = "disk.trd";
 constexpr int kStatusError = 4;
 constexpr int kStatusFatal = 5;
-constexpr int kInfoFiles = 0xE4;
-constexpr int kInfoErased = 0xF4;
 constexpr int kRunTimeout = 10;  // a run that takes longer hangs
-
-// A catalogue slot exactly as given, and the data where the entry says.
-inline void PutEntry(kit::Disk& d, int index, const kit::Entry& e, const Bytes& data = {}) {
-  kit::SetEntry(d, index, kit::EncodeEntry(e));
-  if (!data.empty()) std::copy(data.begin(), data.end(), kit::SectorPtr(d, e.track, e.sector));
-}
-
-inline void SetFileCount(kit::Disk& d, int files, int erased = 0) {
-  kit::InfoSector(d)[kInfoFiles] = static_cast<uint8_t>(files);
-  kit::InfoSector(d)[kInfoErased] = static_cast<uint8_t>(erased);
-}
 
 inline kit::Entry MakeEntry(const std::string& name, uint8_t type, uint16_t w9, uint16_t w11, uint8_t sectors,
                             uint8_t track, uint8_t sector = 0) {
@@ -61,25 +52,6 @@ inline Bytes Ana(const kit::Disk& d, int tracks = 0, const kit::AnaOptions& opt 
   Bytes b = kit::AnaDump(d, opt);
   if (tracks > 0) b.resize(static_cast<std::size_t>(tracks) * kit::kAnaTrackBytes);
   return b;
-}
-
-inline std::string MakeDir(const std::string& parent, const std::string& name) {
-  std::string path = parent + "/" + name;
-  mkdir(path.c_str(), 0755);
-  return path;
-}
-
-inline std::vector<std::string> ListDir(const std::string& path) {
-  std::vector<std::string> names;
-  DIR* dp = opendir(path.c_str());
-  if (!dp) return names;
-  while (dirent* de = readdir(dp)) {
-    std::string n = de->d_name;
-    if (n != "." && n != "..") names.push_back(n);
-  }
-  closedir(dp);
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // Every entry below root (relative path -> kind, mode and contents), leaving
