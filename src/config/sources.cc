@@ -27,18 +27,21 @@ using diag::kDebug;
 using diag::kError;
 using diag::kFatal;
 
+// Length of a directory name in directory form (with its separator).
+std::size_t DirFormLength(const char* dir) {
+  std::size_t len = std::strlen(dir);
+  return len > 0 && !host::IsSeparator(dir[len - 1]) ? len + 1 : len;
+}
+
 // Copies a directory into LineBuf in directory form and appends vemo.ini.
 // A text that does not fit is refused whole (message 29): a cut path could
 // name another file.
 bool IniPathInto(const char* dir, const char* what) {
-  std::size_t len = std::strlen(dir);
-  bool needsSep = len > 0 && !host::IsSeparator(dir[len - 1]);
-  if (len + (needsSep ? 1 : 0) + std::strlen(kIniName) >= kLineSize) {
+  if (DirFormLength(dir) + std::strlen(kIniName) >= kLineSize) {
     diag::Say(kError, kMessageTooLong, diag::EStat[kError], "GetAllOptions", what);
     return false;
   }
-  if (len > 0) util::strtodir(LineBuf.data(), dir);
-  else LineBuf[0] = '\0';
+  util::strtodir(LineBuf.data(), dir);
   std::strcat(LineBuf.data(), kIniName);
   return true;
 }
@@ -85,9 +88,7 @@ void DumpIfDebug(const char* funct, const char* setting, const char* moment) {
 void TakeTargetDir(char** Yargs, int Yargn) {
   char* word = Yargn > 0 ? Yargs[Yargn - 1] : Yargs[-1];
   if (!host::Exists(word)) diag::Say(kFatal, 38, diag::EStat[kFatal], "GetAllOptions", word);
-  std::size_t len = std::strlen(word);
-  bool needsSep = len > 0 && !host::IsSeparator(word[len - 1]);
-  if (len + (needsSep ? 1 : 0) >= kTgtDirSize) {
+  if (DirFormLength(word) >= kTgtDirSize) {
     // Never cut: a cut path could name another, existing directory.
     diag::Say(kFatal, diag::kMsgPathTooLong, diag::EStat[kFatal], "GetAllOptions", word,
               static_cast<unsigned>(kTgtDirSize - 1));

@@ -51,9 +51,6 @@ void Refuse(const std::string& path) {
   DOSFname[0] = '\0';
 }
 
-// The file exists under this name already (or the name is taken otherwise).
-bool Taken(const char* name) { return host::Exists(name); }
-
 }  // namespace
 
 const char* GetName(const char* BDiskname, uint8_t Type) {
@@ -87,7 +84,7 @@ const char* GetName(const char* BDiskname, uint8_t Type) {
   }
   std::memcpy(DOSFname.data(), name.c_str(), name.size() + 1);
   DOSFcreated = false;
-  if (!Taken(DOSFname.data())) return DOSFname.data();
+  if (!host::Exists(DOSFname.data())) return DOSFname.data();
   const auto baseLen = static_cast<uint16_t>(name.size() - BaseStart(name));
   const auto dirPart = static_cast<uint16_t>(name.size() - baseLen);
   switch (config::O_ConverType) {
@@ -111,7 +108,7 @@ void PatchName(uint16_t DirLen, uint16_t PatchPos, bool Warning) {
   const char remembered = PatchHead ? Headname[PatchPos] : '\0';
   DOSFname[P] = '0';
   if (PatchHead) Headname[PatchPos] = '0';
-  while (Taken(DOSFname.data()) && DOSFname[P] <= '9') {
+  while (host::Exists(DOSFname.data()) && DOSFname[P] <= '9') {
     ++DOSFname[P];
     if (PatchHead) ++Headname[PatchPos];
   }

@@ -47,9 +47,6 @@ void BadHeader(const char* name, const char* what, unsigned got, const char* cal
   diag::Say(kError, kMsgBadHeader, EStat[kError], name, what, got, calc, want);
 }
 
-// Where a position of one sequence stands in another.
-const uint8_t* SamePosition(const InterleaveTable& t, int seq, int pos) { return &t[seq][pos]; }
-
 }  // namespace
 
 const InterleaveTable FscSeq = MakeSequences();
@@ -89,7 +86,7 @@ const uint8_t* GetILeave(const InterleaveTable& Table, uint8_t SecHd, const uint
       if (Table[x][Seq] != SecHd) continue;
       diag::Say(kDebug, kMsgInterleave, EStat[kDebug], "GetILeave", x + 1);
       config::O_InterLeave = static_cast<int8_t>(x);
-      return SamePosition(Table, x, Seq);
+      return &Table[x][Seq];  // the same position in the adopted sequence
     }
   }
   BadHeader("GetILeave", "Fys. sector", SecHd, "Calc. sector", *OrgP);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "disk_builder.h"
+#include "report_texts.h"
 #include "run_vemo.h"
 
 namespace {
@@ -59,24 +60,10 @@ std::string Msg37(unsigned descriptor) {
 
 // ---- di ---------------------------------------------------------------------
 
-constexpr char kDi16h[] =
-    "\n"
-    "PHYSICAL DISK INFORMATION                 LOGICAL DISK INFORMATION\n"
-    "-------------------------                 ------------------------\n"
-    "Format....  80 tracks, double sided       Media descriptor................  16h\n"
-    "Heads..........................   2       Total sectors................... 2560\n"
-    "Cylinders......................  80       Bytes per sector................  256\n"
-    "Starting head..................   0       First sector of directory.......    0\n"
-    "Starting cylinder..............   0       Number of sectors on directory..   16\n"
-    "Starting sector................   1       Maximum number of dir. entries..  128\n"
-    "Ending head....................   1       First sector of data area.......   16\n"
-    "Ending cylinder................  79\n"
-    "Ending sector..................  16\n";
-
 TEST_F(ReportCli, DiskInfoOf80TrackDoubleSidedIsTheReferenceReport) {
   kit::Disk d = kit::NewDisk(0x16);
   kit::Run r = Run("di", d);
-  EXPECT_EQ(r.out, kDi16h);
+  EXPECT_EQ(r.out, kit::kDiReport16h);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
 }
@@ -84,7 +71,7 @@ TEST_F(ReportCli, DiskInfoOf80TrackDoubleSidedIsTheReferenceReport) {
 TEST_F(ReportCli, DiskInfoFromAnAnaDiskDumpIsTheSame) {
   kit::Disk d = kit::NewDisk(0x16);
   kit::Run r = Run("di", d, {}, /*anadisk=*/true);
-  EXPECT_EQ(r.out, kDi16h);
+  EXPECT_EQ(r.out, kit::kDiReport16h);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
 }
