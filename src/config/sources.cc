@@ -6,6 +6,7 @@
 #include "config/options.h"
 #include "config/settings.h"
 #include "diag/messages.h"
+#include "front/verbs.h"
 #include "host/host.h"
 #include "util/argv.h"
 #include "util/strings.h"
@@ -15,6 +16,7 @@ namespace config {
 std::array<char, kLineSize> LineBuf = {};
 char** FileList = nullptr;
 std::array<char, kTgtDirSize> TgtDir = {};
+std::array<char, kTgtFileSize> TgtFile = {};
 int IniDepth = 0;
 
 namespace {
@@ -97,6 +99,33 @@ void TakeTargetDir(char** Yargs, int Yargn) {
   if (Yargn > 0) Yargs[Yargn - 1] = nullptr;
 }
 
+// A new command word's target: the last word, which must not be an option.
+// Returns the word, taken off the list, or ends with message 45.
+char* TakeTargetWord(char** Yargs, int Yargn, const char* command, const char* what) {
+  char* word = Yargn > 0 ? Yargs[Yargn - 1] : nullptr;
+  if (!word || word[0] == '-')
+    diag::Say(kFatal, diag::kMsgNoTarget, diag::EStat[kFatal], "GetAllOptions", command, what);
+  Yargs[Yargn - 1] = nullptr;
+  return word;
+}
+
+// The target of a new command word that names one: a directory as cp takes it, or
+// a file whose whole path is kept (never cut: a cut path names another file).
+void TakeVerbTarget(char** Yargs, int Yargn, const front::Verb& verb) {
+  if (verb.target == front::Target::kDirectory) {
+    const char* word = Yargn > 0 ? Yargs[Yargn - 1] : nullptr;
+    if (!word || word[0] == '-')
+      diag::Say(kFatal, diag::kMsgNoTarget, diag::EStat[kFatal], "GetAllOptions", verb.word, "directory");
+    TakeTargetDir(Yargs, Yargn);
+  } else if (verb.target == front::Target::kFile) {
+    const char* word = TakeTargetWord(Yargs, Yargn, verb.word, "file");
+    if (std::strlen(word) >= kTgtFileSize)
+      diag::Say(kFatal, diag::kMsgPathTooLong, diag::EStat[kFatal], "GetAllOptions", word,
+                static_cast<unsigned>(kTgtFileSize - 1));
+    std::strcpy(TgtFile.data(), word);
+  }
+}
+
 }  // namespace
 
 void GetAllOptions(char** Xargs, int Xargn, int8_t OSCmd, const char* VemoPath) {
@@ -158,6 +187,7 @@ void GetFileList(char** Yargs, int Yargn, int8_t OsCmd) {
   diag::TraceArgs("GetFileList", Yargs, "Yargs", "(char)OsCmd=%u (int)Yargn=%d ",
                   static_cast<unsigned>(static_cast<uint8_t>(OsCmd)), Yargn);
   if (OsCmd == kCp) TakeTargetDir(Yargs, Yargn);
+  if (const front::Verb* verb = front::VerbOf(OsCmd)) TakeVerbTarget(Yargs, Yargn, *verb);
   int i = 0;
   while (Yargs[i] && Yargs[i][0] == '-') ++i;
   if (!Yargs[i]) return;

@@ -12,6 +12,8 @@ constexpr int kMaxIniNesting = 8;         // init files naming init files
 extern std::array<char, kLineSize> LineBuf;  // shared line buffer
 extern char** FileList;                      // selected names; null means all
 extern std::array<char, kTgtDirSize> TgtDir; // cp target, in directory form
+constexpr std::size_t kTgtFileSize = kLineSize;  // TgtFile, terminator included
+extern std::array<char, kTgtFileSize> TgtFile;   // target file of a new command word
 extern int IniDepth;                         // init files being read right now
 
 void GetAllOptions(char** Xargs, int Xargn, int8_t OSCmd, const char* VemoPath);

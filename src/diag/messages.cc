@@ -76,6 +76,71 @@ const char* const EMsg[kMessageCount] = {
     "(%s) %s: Path '%s' does not fit in %u characters; refused\n",
     "(%s) %s: BetaDisk file '%s' has a damaged extent; written empty\n",
     "(%s) %s: BetaDisk file '%s' not copied completely to '%s'\n",
+    // ---- New command words and their targets (front, config): 45..49
+    "(%s) %s: Command '%s' needs a target %s\n",
+    "(%s) %s: File '%s' exists; not overwritten\n",
+    "",  // 47 free
+    "",  // 48 free
+    "",  // 49 free
+    // ---- Container images: core, SCL, Hobeta, TD0, trd: 50..64
+    "",  // 50 free
+    "",  // 51 free
+    "",  // 52 free
+    "",  // 53 free
+    "",  // 54 free
+    "",  // 55 free
+    "",  // 56 free
+    "",  // 57 free
+    "",  // 58 free
+    "",  // 59 free
+    "",  // 60 free
+    "",  // 61 free
+    "",  // 62 free
+    "",  // 63 free
+    "",  // 64 free
+    // ---- Container images: UDI, FDI, EDSK: 65..74
+    "",  // 65 free
+    "",  // 66 free
+    "",  // 67 free
+    "",  // 68 free
+    "",  // 69 free
+    "",  // 70 free
+    "",  // 71 free
+    "",  // 72 free
+    "",  // 73 free
+    "",  // 74 free
+    // ---- Views and exports: cat, png, hob, tap, scl: 75..89
+    "",  // 75 free
+    "",  // 76 free
+    "",  // 77 free
+    "",  // 78 free
+    "",  // 79 free
+    "",  // 80 free
+    "",  // 81 free
+    "",  // 82 free
+    "",  // 83 free
+    "",  // 84 free
+    "",  // 85 free
+    "",  // 86 free
+    "",  // 87 free
+    "",  // 88 free
+    "",  // 89 free
+    // ---- Disk check and json: 90..104
+    "",  // 90 free
+    "",  // 91 free
+    "",  // 92 free
+    "",  // 93 free
+    "",  // 94 free
+    "",  // 95 free
+    "",  // 96 free
+    "",  // 97 free
+    "",  // 98 free
+    "",  // 99 free
+    "",  // 100 free
+    "",  // 101 free
+    "",  // 102 free
+    "",  // 103 free
+    "",  // 104 free
 };
 
 // ---- State ----------------------------------------------------------------

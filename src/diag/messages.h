@@ -11,10 +11,12 @@ constexpr int8_t kInfo = 2;
 constexpr int8_t kWarn = 3;
 constexpr int8_t kError = 4;
 constexpr int8_t kFatal = 5;
-constexpr int kMessageCount = 45;
+constexpr int kMessageCount = 105;  // blocks of numbers per subsystem, see EMsg
 constexpr int kMsgPathTooLong = 42;   // path, limit
 constexpr int kMsgDamagedExtent = 43;  // catalogue name
 constexpr int kMsgIncomplete = 44;     // catalogue name, host name
+constexpr int kMsgNoTarget = 45;       // command word, "file" or "directory"
+constexpr int kMsgTargetExists = 46;   // host name
 
 extern const char* const EStat[6];            // level names, five characters each
 extern const char* const EMsg[kMessageCount];  // message texts by number

@@ -11,6 +11,7 @@
 #include "diag/messages.h"
 #include "extract/copy.h"
 #include "front/shell.h"
+#include "front/verbs.h"
 #include "image/geometry.h"
 #include "image/mount.h"
 #include "reports/diskinfo.h"
@@ -61,7 +62,7 @@ void Execute(int8_t OSCmd) {
     case kSh:
       if (config::_CAL_) VemoShell();
       break;
-    default: break;
+    default: RunVerb(OSCmd); break;
   }
 }
 
@@ -69,6 +70,7 @@ int RunMain(int argc, char** argv) {
   try {
     diag::TraceArgs("main", argv, "argv", "(int)argc=%d ", argc);
     int8_t command = argc > 1 ? GetCommand(argv[1]) : -1;
+    if (command < 0 && argc > 1) command = FindVerb(argv[1]);
     if (command < 0) command = kSh;
     // With no argument at all the list handed on is empty.
     static char* noArgs[] = {nullptr};
@@ -77,7 +79,7 @@ int RunMain(int argc, char** argv) {
     Execute(command);
     ReleaseAll();
     std::fflush(stdout);
-    return 0;
+    return VerbStatus;
   } catch (const diag::ProcessEnd& end) {
     ReleaseAll();
     std::fflush(stdout);

@@ -9,6 +9,7 @@
 #include "config/sources.h"
 #include "diag/messages.h"
 #include "front/dispatch.h"
+#include "front/verbs.h"
 #include "host/host.h"
 #include "image/mount.h"
 #include "util/argv.h"
@@ -79,6 +80,7 @@ void RunShellLine() {
     argum = blank + 1;
   }
   int8_t command = GetCommand(LineBuf.data());
+  if (command < 0) command = FindVerb(LineBuf.data());
   if (command >= 0) ExecCommand(command, patchPos);
   else ExecShell(LineBuf.data(), argum);
   image::CleanUp();

@@ -1,0 +1,7 @@
+#include "check/check.h"
+
+namespace check {
+
+void MakeCheck() {}
+
+}  // namespace check

@@ -1,0 +1,7 @@
+#include "export/json.h"
+
+namespace exports {
+
+void MakeJson() {}
+
+}  // namespace exports

@@ -1,0 +1,7 @@
+#include "export/export.h"
+
+namespace exports {
+
+void MakeScl() {}
+
+}  // namespace exports

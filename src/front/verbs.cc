@@ -1,0 +1,53 @@
+#include "front/verbs.h"
+
+#include <cstring>
+
+#include "check/check.h"
+#include "diag/messages.h"
+#include "export/export.h"
+#include "export/json.h"
+#include "image/convert.h"
+#include "image/mount.h"
+#include "views/views.h"
+
+namespace front {
+
+const Verb Verbs[] = {
+    {"trd", Target::kFile, true, image::MakeTrd},
+    {"cat", Target::kNone, true, views::MakeCat},
+    {"png", Target::kDirectory, true, views::MakePng},
+    {"hob", Target::kDirectory, true, exports::MakeHobeta},
+    {"tap", Target::kFile, true, exports::MakeTape},
+    {"scl", Target::kFile, true, exports::MakeScl},
+    {"json", Target::kNone, true, exports::MakeJson},
+    {"check", Target::kNone, true, check::MakeCheck},
+};
+const int kVerbCount = sizeof Verbs / sizeof Verbs[0];
+int VerbStatus = 0;
+
+int8_t FindVerb(const char* word) {
+  for (int i = 0; i < kVerbCount; ++i)
+    if (std::strcmp(Verbs[i].word, word) == 0) return static_cast<int8_t>(kFirstVerb + i);
+  return -1;
+}
+
+const Verb* VerbOf(int8_t OSCmd) {
+  if (OSCmd < kFirstVerb || OSCmd >= kFirstVerb + kVerbCount) return nullptr;
+  return &Verbs[OSCmd - kFirstVerb];
+}
+
+void RunVerb(int8_t OSCmd) {
+  const Verb* verb = VerbOf(OSCmd);
+  if (!verb) return;
+  diag::Trace("RunVerb", "(char*)word=%s\n", verb->word);
+  VerbStatus = 0;
+  if (verb->mounts) image::MountDisk();
+  verb->run();
+  if (verb->mounts) image::UnMountDisk();
+}
+
+void RaiseStatus(int status) {
+  if (status > VerbStatus) VerbStatus = status;
+}
+
+}  // namespace front

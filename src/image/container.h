@@ -1,0 +1,51 @@
+// Container images (SCL, Hobeta, TD0, UDI, FDI, EDSK): each is decoded once,
+// at mount, into the logical view that the track reader then serves.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "image/geometry.h"
+
+namespace image {
+
+constexpr int kMaxCylinders = 128;  // the largest TR-DOS extension seen
+constexpr int kMaxSides = 2;
+constexpr int kMaxLogicalTracks = kMaxCylinders * kMaxSides;
+constexpr int kMaxLogicalSectors = kMaxLogicalTracks * kSectorsPerTrack;
+constexpr std::size_t kMaxDiskBytes = static_cast<std::size_t>(kMaxLogicalTracks) * kTrackBytes;
+
+// What became of one logical sector while its container was decoded.
+enum SectorState : uint8_t {
+  kSectorGood = 0,
+  kSectorMissing,    // not in the image: zero-filled
+  kSectorBadCrc,     // data kept as stored, its CRC failed
+  kSectorBadHeader,  // an AnaDisk header disagreed with the calculated place
+};
+
+// ---- The decoded disk, valid while a container is mounted --------------------
+extern const char* ContainerKind;  // "SCL", "Hobeta", "TD0", ...; null for raw and AnaDisk dumps
+extern uint8_t StoredCylinders;    // cylinders as the container stores them
+extern uint8_t StoredSides;        // sides as the container stores them
+extern std::array<uint8_t, kMaxDiskBytes> Disk;                 // logical sectors in LSN order
+extern std::array<uint8_t, kMaxLogicalSectors> SectorStates;    // one SectorState a logical sector
+
+// A container reader. Probe tells by content (never by a signature alone)
+// whether the bytes are its format; Decode fills the decoded disk, reporting
+// damage as it goes. Both get the whole file and its base name.
+struct ContainerFormat {
+  const char* kind;
+  bool (*probe)(const uint8_t* data, std::size_t size, const char* name);
+  void (*decode)(const uint8_t* data, std::size_t size, const char* name);
+};
+
+// ---- For the readers ---------------------------------------------------------
+// Empties the decoded disk and sets the stored geometry (clamped to the maxima).
+void StartDisk(const char* kind, int cylinders, int sides);
+// The logical sector of a physical cylinder, side and sector ID R (1..16), or
+// null when the place lies outside the stored geometry.
+uint8_t* SectorAt(int cylinder, int side, int sectorId);
+// Records what became of a sector; damage is reported once per sector.
+void MarkSector(int cylinder, int side, int sectorId, SectorState state);
+
+}  // namespace image

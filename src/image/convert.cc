@@ -1,0 +1,7 @@
+#include "image/convert.h"
+
+namespace image {
+
+void MakeTrd() {}
+
+}  // namespace image
