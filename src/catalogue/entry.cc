@@ -1,0 +1,50 @@
+#include "catalogue/entry.h"
+
+namespace catalogue {
+namespace {
+
+constexpr std::size_t kNameBytes = 8;
+constexpr std::size_t kHobetaSummed = 15;
+constexpr uint16_t kHobetaFactor = 257;
+constexpr uint16_t kHobetaBias = 105;  // the sum of the byte positions 0..14
+
+bool Printable(uint8_t c) { return c >= 0x20 && c <= 0x7E; }
+
+bool ThreeLetters(const uint8_t* entry) {
+  const uint8_t type = entry[kEntType];
+  if (type == 'B' || type == 'C' || type == 'D' || type == '#') return false;
+  return Printable(entry[kEntStart]) && Printable(entry[kEntStart + 1]);
+}
+
+}  // namespace
+
+void ShownExtension(const uint8_t* entry, char* out) {
+  std::size_t n = 0;
+  out[n++] = static_cast<char>(entry[kEntType]);
+  if (ThreeLetters(entry)) {
+    out[n++] = static_cast<char>(entry[kEntStart]);
+    out[n++] = static_cast<char>(entry[kEntStart + 1]);
+  }
+  out[n] = '\0';
+}
+
+void ShownName(const uint8_t* entry, char* out) {
+  std::size_t len = kNameBytes;
+  while (len > 0 && entry[kEntName + len - 1] == ' ') --len;
+  for (std::size_t i = 0; i < len; ++i) out[i] = static_cast<char>(entry[kEntName + i]);
+  out[len] = '.';
+  ShownExtension(entry, out + len + 1);
+}
+
+uint16_t HobetaChecksum(const uint8_t* header) {
+  uint32_t sum = 0;
+  for (std::size_t i = 0; i < kHobetaSummed; ++i) sum += header[i];
+  return static_cast<uint16_t>(kHobetaFactor * sum + kHobetaBias);
+}
+
+uint32_t SclSum(const uint8_t* data, std::size_t size, uint32_t sum) {
+  for (std::size_t i = 0; i < size; ++i) sum += data[i];
+  return sum;
+}
+
+}  // namespace catalogue
