@@ -1,0 +1,26 @@
+// The container formats VEMO recognises by content, in the order they are tried.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "image/container.h"
+
+namespace image {
+
+extern const ContainerFormat Formats[];  // tried in this order at mount
+extern const int kFormatCount;
+
+bool ProbeScl(const uint8_t* data, std::size_t size, const char* name);
+void DecodeScl(const uint8_t* data, std::size_t size, const char* name);
+bool ProbeUdi(const uint8_t* data, std::size_t size, const char* name);
+void DecodeUdi(const uint8_t* data, std::size_t size, const char* name);
+bool ProbeFdi(const uint8_t* data, std::size_t size, const char* name);
+void DecodeFdi(const uint8_t* data, std::size_t size, const char* name);
+bool ProbeTd0(const uint8_t* data, std::size_t size, const char* name);
+void DecodeTd0(const uint8_t* data, std::size_t size, const char* name);
+bool ProbeDsk(const uint8_t* data, std::size_t size, const char* name);
+void DecodeDsk(const uint8_t* data, std::size_t size, const char* name);
+bool ProbeHobeta(const uint8_t* data, std::size_t size, const char* name);
+void DecodeHobeta(const uint8_t* data, std::size_t size, const char* name);
+
+}  // namespace image
