@@ -38,4 +38,8 @@ void MarkSector(int cylinder, int side, int sectorId, SectorState state) {
   if (lsn >= 0) SectorStates[lsn] = state;
 }
 
+void NoteSector(int lsn, SectorState state) {
+  if (lsn >= 0 && lsn < kMaxLogicalSectors) SectorStates[lsn] = state;
+}
+
 }  // namespace image

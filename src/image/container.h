@@ -47,5 +47,8 @@ void StartDisk(const char* kind, int cylinders, int sides);
 uint8_t* SectorAt(int cylinder, int side, int sectorId);
 // Records what became of a sector; damage is reported once per sector.
 void MarkSector(int cylinder, int side, int sectorId, SectorState state);
+// Records what became of a logical sector of an AnaDisk dump as it is read,
+// silently: the reader has printed its own messages already.
+void NoteSector(int lsn, SectorState state);
 
 }  // namespace image
