@@ -200,9 +200,11 @@ void CheckExtent(int slot) {
     Add(kDamage, "first-sector", slot, kNowhere, "first sector index %u is over 15", e[catalogue::kEntSector]);
   if (e[catalogue::kEntTrack] == 0) Add(kDamage, "track-zero", slot, first, "starts in track 0, over the catalogue");
   if (end > DiskSectors)
-    Add(kDamage, "past-last-track", slot, first, "sectors past the disk's last track: %d", end - DiskSectors);
+    Add(kDamage, "past-last-track", slot, first, "sectors past the disk's last track: %d",
+        end - std::max(first, DiskSectors));
   else if (end > ImageSectors)
-    Add(kDamage, "past-image-end", slot, first, "sectors past the image's end: %d", end - ImageSectors);
+    Add(kDamage, "past-image-end", slot, first, "sectors past the image's end: %d",
+        end - std::max(first, ImageSectors));
 }
 
 void MarkOwners(int slot) {
