@@ -83,9 +83,9 @@ const char* const EMsg[kMessageCount] = {
     "",  // 48 free
     "",  // 49 free
     // ---- Container images: core, SCL, Hobeta, TD0, trd: 50..64
-    "",  // 50 free
-    "",  // 51 free
-    "",  // 52 free
+    "(%s) %s: Track %u side %u sector %u of '%s' is missing; read as zeros\n",
+    "(%s) %s: Track %u side %u sector %u of '%s' failed its data CRC; read as stored\n",
+    "(%s) %s: Track %u side %u of '%s' holds sectors of another size or number; ignored\n",
     "",  // 53 free
     "",  // 54 free
     "",  // 55 free

@@ -45,7 +45,21 @@ void StartDisk(const char* kind, int cylinders, int sides);
 // The logical sector of a physical cylinder, side and sector ID R (1..16), or
 // null when the place lies outside the stored geometry.
 uint8_t* SectorAt(int cylinder, int side, int sectorId);
-// Records what became of a sector; damage is reported once per sector.
+// Records what became of a sector; a missing or CRC-failed sector is reported
+// (ERROR, naming track, side and sector) the first time it is marked so.
 void MarkSector(int cylinder, int side, int sectorId, SectorState state);
+// Reports, once per track, that the track held sectors the logical view has no
+// place for (a size other than 256 bytes or an ID outside 1..16).
+void IgnoredSectors(int cylinder, int side);
+// Marks logical sectors first..last (in Disk order) without a message of their
+// own, for a reader that has reported the damage as a whole (a cut archive).
+void MarkRange(int first, int last, SectorState state);
+
+// ---- For the rest of VEMO ----------------------------------------------------
+// The name under which the mounted container's messages appear: "ReadSCL", ...
+const char* ReaderName();
+// What became of logical sector LogSc of logical track LogTk of the mounted
+// disk under its geometry; always good for raw and AnaDisk dumps.
+SectorState StateOf(uint8_t LogTk, uint8_t LogSc);
 
 }  // namespace image

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "catalogue/directory.h"
+#include "config/options.h"
 #include "config/settings.h"
 #include "config/sources.h"
 #include "diag/messages.h"
@@ -12,7 +13,6 @@
 #include "image/anadisk.h"
 #include "image/geometry.h"
 #include "image/track.h"
-#include "util/argv.h"
 #include "util/strings.h"
 
 namespace image {
@@ -42,6 +42,7 @@ void MountDisk() {
   diag::Trace("MountDisk", "NONE\n");
   Ltk = 0;
   TrackSize = config::O_MediaType == 1 ? kAnaTrackBytes : kTrackBytes;
+  config::CheckDumpName("MountDisk");
   BetaDumpFp = host::OpenFile(config::O_BetaDump.data(), "rb");
   if (!BetaDumpFp) diag::Say(kFatal, kMsgCannotMount, EStat[kFatal], "MountDisk", config::O_BetaDump.data());
   if (std::setvbuf(BetaDumpFp, reinterpret_cast<char*>(InpBuf.data()), _IOFBF, TrackSize) != 0)
@@ -67,13 +68,7 @@ void UnMountDisk() {
     BetaDumpFp = nullptr;
     if (std::fclose(fp) != 0) diag::Say(kError, kMsgCloseError, EStat[kError], "UnMountDisk", "unmount", BetaDump);
   }
-  if (config::_FFL_) {
-    config::_FFL_ = 0;
-    char** list = config::FileList;
-    config::FileList = nullptr;
-    diag::Say(kDebug, kMsgFreed, EStat[kDebug], "UnMountDisk", diag::Addr(list), "listfile");
-    util::free_va(list);
-  }
+  if (config::_FFL_) config::DropFileList("UnMountDisk");
 }
 
 void CleanUp() {
@@ -88,7 +83,7 @@ void CleanUp() {
     diag::Say(kDebug, kMsgFreed, EStat[kDebug], "CleanUp", old, "internal call");
   }
   if (config::_FFL_ || config::_BFO_) UnMountDisk();
-  config::FileList = nullptr;
+  config::DropFileList("CleanUp");
 }
 
 }  // namespace image
