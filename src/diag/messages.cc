@@ -117,13 +117,13 @@ const char* const EMsg[kMessageCount] = {
     "",  // 79 free
     "",  // 80 free
     "",  // 81 free
-    "",  // 82 free
-    "",  // 83 free
-    "",  // 84 free
-    "",  // 85 free
-    "",  // 86 free
-    "",  // 87 free
-    "",  // 88 free
+    "(%s) %s: BetaDisk file '%s' written to '%s'\n",
+    "(%s) %s: %u BetaDisk file(s) written to '%s'\n",
+    "(%s) %s: BetaDisk file '%s' is %u bytes long in %u sectors; all %u bytes kept\n",
+    "(%s) %s: BetaDisk file '%s' not read completely; %u of its %u bytes written as zeros\n",
+    "(%s) %s: BetaDisk file '%s' has damaged sectors; written as read\n",
+    "(%s) %s: No BetaDisk file selected; '%s' not written\n",
+    "(%s) %s: Erased file '%s' left out of '%s'\n",
     "",  // 89 free
     // ---- Disk check and json: 90..104
     "",  // 90 free
