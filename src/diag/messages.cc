@@ -86,18 +86,18 @@ const char* const EMsg[kMessageCount] = {
     "(%s) %s: Track %u side %u sector %u of '%s' is missing; read as zeros\n",
     "(%s) %s: Track %u side %u sector %u of '%s' failed its data CRC; read as stored\n",
     "(%s) %s: Track %u side %u of '%s' holds sectors of another size or number; ignored\n",
-    "",  // 53 free
-    "",  // 54 free
-    "",  // 55 free
-    "",  // 56 free
-    "",  // 57 free
-    "",  // 58 free
-    "",  // 59 free
-    "",  // 60 free
-    "",  // 61 free
-    "",  // 62 free
-    "",  // 63 free
-    "",  // 64 free
+    "(%s) %s: %s checksum of '%s' is %lXh; stored %lXh\n",
+    "(%s) %s: %s image '%s' is cut %lu bytes short; '%s' read up to the cut, later files as zeros\n",
+    "(%s) %s: %s image '%s' has %lu bytes after its end; ignored\n",
+    "(%s) %s: %s image '%s' ends inside its checksum; not checked\n",
+    "(%s) %s: File '%s' of %s image '%s' does not fit on the disk; left out\n",
+    "(%s) %s: Hobeta header of '%s' holds %02Xh at offset 0Dh; sector count taken from 0Eh\n",
+    "(%s) %s: '%s' is both a %s image and a TR-DOS disk; read as %s\n",
+    "(%s) %s: BetaDisk file '%s' copied to '%s' with %u damaged or missing sectors, the first on track %u sector %u\n",
+    "(%s) %s: %u tracks of '%s' written to '%s'\n",
+    "(%s) %s: '%s' holds only %u of the %u tracks of its disk type\n",
+    "(%s) %s: %u damaged or missing sectors of '%s' written as read\n",
+    "(%s) %s: %s image '%s' is cut %lu bytes short, behind the end of '%s'; padded with zeros\n",
     // ---- Container images: UDI, FDI, EDSK: 65..74
     "",  // 65 free
     "",  // 66 free
