@@ -24,7 +24,6 @@ using diag::kError;
 
 constexpr int kFlagBlockSize = 3;
 constexpr int kNameField = 10;
-constexpr int kArrayNameShift = 64;  // file kind * 64 + letter
 constexpr uint16_t kNoAutostart = 0x8000;
 
 void PutWord(uint8_t* p, uint16_t v) {
@@ -38,6 +37,8 @@ void PutWord(uint8_t* p, uint16_t v) {
 // the whole range, so that a receiver or a tape loader takes all of it.
 uint16_t DataLength(const catalogue::DirEntry& e) { return static_cast<uint16_t>(DataRange(e)); }
 
+}  // namespace
+
 uint8_t ArrayNameByte(int8_t kind) {
   return static_cast<uint8_t>(kind * kArrayNameShift + static_cast<uint8_t>(config::O_DataChar));
 }
@@ -47,8 +48,6 @@ void AdvanceDataChar() {
   config::O_DataChar = static_cast<int8_t>(config::O_DataChar + 1);
   if (config::O_DataChar > 'Z') config::O_DataChar = 'A';
 }
-
-}  // namespace
 
 bool WriteBlock(const uint8_t* BlockBuf, std::size_t NoBytes, const char* Action, bool CalcSum) {
   diag::Trace("WriteBlock", "(unsigned char*)BlockBuf=0x%lx (size_t)NoBytes=%u (char*)Action=%s (char)CalcSum=%s\n",
