@@ -32,32 +32,35 @@ int8_t GetFType(uint8_t Didx) {
   }
 }
 
+ArrayShape ShapeOf(const uint8_t* desc, uint16_t totLen) {
+  const uint8_t n = desc[0];
+  ArrayShape shape{kCode, 0, 1};
+  if (n >= kMaxDims) return shape;
+  shape.index = 1;
+  for (int i = 0; i < n && shape.count <= kMaxElements; ++i) shape.count *= catalogue::Word(desc + 1 + 2 * i);
+  if (shape.count > kMaxElements) return shape;
+  shape.index = 2;
+  const auto elementBytes = static_cast<uint16_t>(totLen - (2 * n + 1));
+  // A dimension of size 0 leaves no element length to find: corrupt.
+  if (shape.count == 0 || elementBytes % shape.count != 0) return shape;
+  shape.index = 3;
+  const uint32_t size = elementBytes / shape.count;
+  if (size == kNumberSize) shape.kind = kNumArray;
+  else if (size == kCharSize) shape.kind = kCharArray;
+  return shape;
+}
+
 uint8_t GetAType(uint8_t lsp) {
   const catalogue::DirEntry& e = catalogue::Dirty[lsp];
   const uint8_t* desc = image::TrkBuf.data() + e.FLsc * image::kSectorSize;
-  const uint8_t n = desc[0];
-  uint8_t result = kCode;
-  int index = 0;
-  uint32_t count = 1;
   diag::Trace("GetAType", "(unsigned char)lsp=%u\n", lsp);
-  do {
-    if (n >= kMaxDims) break;
-    index = 1;
-    for (int i = 0; i < n && count <= kMaxElements; ++i) count *= catalogue::Word(desc + 1 + 2 * i);
-    if (count > kMaxElements) break;
-    index = 2;
-    const auto elementBytes = static_cast<uint16_t>(e.TotLen - (2 * n + 1));
-    // A dimension of size 0 leaves no element length to find: corrupt.
-    if (count == 0 || elementBytes % count != 0) break;
-    index = 3;
-    const uint32_t size = elementBytes / count;
-    if (size == kNumberSize) result = kNumArray;
-    else if (size == kCharSize) result = kCharArray;
-  } while (false);
+  const ArrayShape shape = ShapeOf(desc, e.TotLen);
   diag::Say(kInfo, 19, EStat[kInfo], "GetAType", e.Filename.data(), static_cast<unsigned>(e.TotLen),
-            TypeName[result], config::O_DataChar, static_cast<unsigned>(count), static_cast<unsigned>(n));
-  if (result == kCode) diag::Say(kError, 20, EStat[kError], "GetAType", DataError[index], e.Filename.data());
-  return result;
+            TypeName[shape.kind], config::O_DataChar, static_cast<unsigned>(shape.count),
+            static_cast<unsigned>(desc[0]));
+  if (shape.kind == kCode)
+    diag::Say(kError, 20, EStat[kError], "GetAType", DataError[shape.index], e.Filename.data());
+  return shape.kind;
 }
 
 void RunLine(uint8_t Ndx) {

@@ -23,13 +23,14 @@ using diag::kError;
 
 constexpr int kFlagBlockSize = 3;
 constexpr int kNameField = 10;
-constexpr int kArrayNameShift = 64;  // file kind * 64 + letter
 constexpr uint16_t kNoAutostart = 0x8000;
 
 void PutWord(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v & 0xFF);
   p[1] = static_cast<uint8_t>(v >> 8);
 }
+
+}  // namespace
 
 uint8_t ArrayNameByte(int8_t kind) {
   return static_cast<uint8_t>(kind * kArrayNameShift + static_cast<uint8_t>(config::O_DataChar));
@@ -40,8 +41,6 @@ void AdvanceDataChar() {
   config::O_DataChar = static_cast<int8_t>(config::O_DataChar + 1);
   if (config::O_DataChar > 'Z') config::O_DataChar = 'A';
 }
-
-}  // namespace
 
 bool WriteBlock(const uint8_t* BlockBuf, std::size_t NoBytes, const char* Action, bool CalcSum) {
   diag::Trace("WriteBlock", "(unsigned char*)BlockBuf=0x%lx (size_t)NoBytes=%u (char*)Action=%s (char)CalcSum=%s\n",

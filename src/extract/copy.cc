@@ -10,6 +10,7 @@
 #include "extract/blocks.h"
 #include "extract/naming.h"
 #include "host/host.h"
+#include "image/container.h"
 #include "image/geometry.h"
 #include "image/track.h"
 
@@ -28,6 +29,7 @@ using diag::kInfo;
 using diag::kWarn;
 
 constexpr int8_t kCp = 3;
+constexpr int kMsgDamagedCopy = 60;
 constexpr int8_t kTapeImage = 4;
 constexpr int kTrackBytes = image::kTrackBytes;
 constexpr int kSectorSize = image::kSectorSize;
@@ -112,6 +114,25 @@ int CopyDamaged(uint8_t Dirp) {
   return 0;
 }
 
+// A copied file whose data came in part from damaged or missing sectors of a
+// container says so, naming the first such sector.
+void SayCopied(const DirEntry& e, const char* name) {
+  int damaged = 0;
+  int first = 0;
+  if (image::ContainerKind && !DamagedExtent(e)) {
+    for (int abs = AbsSector(e.FLtk, e.FLsc); abs <= AbsSector(e.LLtk, e.LLsc); ++abs) {
+      const auto track = static_cast<uint8_t>(abs / image::kSectorsPerTrack);
+      const auto sector = static_cast<uint8_t>(abs % image::kSectorsPerTrack);
+      if (image::StateOf(track, sector) == image::kSectorGood) continue;
+      if (damaged++ == 0) first = abs;
+    }
+  }
+  if (damaged == 0) diag::Say(kInfo, 14, EStat[kInfo], "MakeCopy", name, DOSFname.data());
+  else
+    diag::Say(kWarn, kMsgDamagedCopy, EStat[kWarn], "MakeCopy", name, DOSFname.data(), damaged,
+              first / image::kSectorsPerTrack, first % image::kSectorsPerTrack);
+}
+
 }  // namespace
 
 void CloseHostFile() {
@@ -125,7 +146,7 @@ void MakeCopy() {
   for (uint8_t x = 0; x < catalogue::Dp; ++x) {
     const char* name = Dirty[x].Filename.data();
     switch (CopyFile(x)) {
-      case 0: diag::Say(kInfo, 14, EStat[kInfo], "MakeCopy", name, DOSFname.data()); break;
+      case 0: SayCopied(Dirty[x], name); break;
       case -1: diag::Say(kWarn, 4, EStat[kWarn], "MakeCopy", name); break;
       default: diag::Say(kError, diag::kMsgIncomplete, EStat[kError], "MakeCopy", name, DOSFname.data()); break;
     }
