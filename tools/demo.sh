@@ -21,3 +21,5 @@ run ls -l "$out"
 if command -v listbasic > /dev/null; then
   run listbasic "$out/prog.tap"
 fi
+# The program as text, and the arrays as their values.
+run "$vemo" cat -M0 -F"$disk" prog numbers letters
