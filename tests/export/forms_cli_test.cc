@@ -144,6 +144,18 @@ TEST(HobCliTest, NeverOverwritesAndTakesErasedFilesWithU) {
   EXPECT_EQ(kit::ReadBytes(out + "/&ld.$C"), HobetaFile(s.disk, erased));
 }
 
+TEST(HobCliTest, NothingSelectedIsAnError) {
+  Sample s = MakeSample();
+  FormRun f;
+  f.dir = kit::ScratchDir();
+  PutDisk(f.dir, s.disk);
+  const std::string out = cpkit::MakeSubdir(f.dir, "out");
+  f.r = OnDisk(f.dir, "hob", {"x*", "out"});
+  EXPECT_EQ(f.r.err, "(ERROR) MakeHobeta: No BetaDisk file selected; nothing written to 'out/'\n");
+  EXPECT_EQ(f.r.status, kStatusIncomplete);
+  EXPECT_TRUE(kit::ListDir(out).empty());
+}
+
 // ---- tap ------------------------------------------------------------------
 
 // The tape of the whole sample disk, built from what the forms define.
@@ -246,8 +258,8 @@ TEST(TargetFileCliTest, ExistingTargetRefusedAndNothingSelectedWritesNothing) {
     EXPECT_EQ(f.r.status, kStatusFatal);
     EXPECT_EQ(kit::ReadText(f.dir + "/t.out"), "mine");
     f.r = OnDisk(f.dir, word, {"nothing*", "n.out"});
-    EXPECT_EQ(f.r.err, "(WARN ) " + op + ": No BetaDisk file selected; 'n.out' not written\n");
-    EXPECT_EQ(f.r.status, 0);
+    EXPECT_EQ(f.r.err, "(ERROR) " + op + ": No BetaDisk file selected; nothing written to 'n.out'\n");
+    EXPECT_EQ(f.r.status, kStatusIncomplete);
     EXPECT_FALSE(kit::FileExists(f.dir + "/n.out"));
     f.r = OnDisk(f.dir, word, {"code", "nodir/t.out"});
     EXPECT_EQ(f.r.err, "(ERROR) " + op + ": Unable to open file 'nodir/t.out'\n");
@@ -273,6 +285,36 @@ TEST(SclCliTest, LiveFilesWithHeadersSectorsAndByteSum) {
   for (uint8_t b : want) sum += b;
   want = Cat({want, Word(sum & 0xFFFF), Word(sum >> 16)});
   EXPECT_EQ(kit::ReadBytes(f.dir + "/all.scl"), want);
+}
+
+// ---- VEMO reads what it writes ------------------------------------------------
+
+TEST(FormsRoundTripTest, HobetaAndSclMountedGiveTheSameFormsBack) {
+  Sample s = MakeSample();
+  FormRun f;
+  f.dir = kit::ScratchDir();
+  PutDisk(f.dir, s.disk);
+  const std::string out = cpkit::MakeSubdir(f.dir, "out"), again = cpkit::MakeSubdir(f.dir, "again");
+  ASSERT_EQ(OnDisk(f.dir, "hob", {"out"}).status, 0);
+  ASSERT_EQ(OnDisk(f.dir, "scl", {"all.scl"}).status, 0);
+  ASSERT_EQ(OnDisk(f.dir, "tap", {"all.tap"}).status, 0);
+  kit::RunOptions opt;
+  opt.cwd = f.dir;
+  for (const char* name : {"prog.$B", "code.$C", "nums.$D", "chars.$D", "help.$t"}) {
+    const std::string hobeta = std::string("out/") + name;
+    kit::Run r = kit::RunVemo({"ls", "-F" + hobeta}, opt);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(name).substr(0, std::string(name).find('.')) + "\n") << name;
+    r = kit::RunVemo({"hob", "-F" + hobeta, "again"}, opt);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(kit::ReadBytes(f.dir + "/again/" + name), kit::ReadBytes(f.dir + "/" + hobeta)) << name;
+  }
+  kit::Run r = kit::RunVemo({"scl", "-Fall.scl", "again.scl"}, opt);
+  EXPECT_EQ(r.err, WrittenMany("MakeScl", 5, "again.scl"));
+  EXPECT_EQ(kit::ReadBytes(f.dir + "/again.scl"), kit::ReadBytes(f.dir + "/all.scl"));
+  r = kit::RunVemo({"tap", "-Fall.scl", "again.tap"}, opt);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(kit::ReadBytes(f.dir + "/again.tap"), SampleTape());
 }
 
 }  // namespace
