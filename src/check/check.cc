@@ -251,11 +251,18 @@ void ReadAllTracks() {
     if (image::SeekTrk(static_cast<uint8_t>(t)) != 0) break;
 }
 
+// Containers keep their states in stored order, an AnaDisk dump in logical order.
+uint8_t StateAt(int lsn) {
+  if (image::ContainerKind)
+    return image::StateOf(static_cast<uint8_t>(lsn / kSectorsPerTrack), static_cast<uint8_t>(lsn % kSectorsPerTrack));
+  return image::SectorStates[lsn];
+}
+
 void CheckSectors() {
   if (!SectorStatesKnown()) return;
   const int sectors = std::min(ImageSectors, image::kMaxLogicalSectors);
   for (int lsn = 0; lsn < sectors; ++lsn) {
-    const uint8_t state = image::SectorStates[lsn];
+    const uint8_t state = StateAt(lsn);
     if (state == image::kSectorGood) continue;
     const bool system = lsn < kSystemSectors;
     const int16_t owner = system ? kCatalogueOwner : LiveOwner[lsn] != kNoOwner ? LiveOwner[lsn] : ErasedOwner[lsn];

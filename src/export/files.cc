@@ -59,6 +59,7 @@ bool ReadFile(int slot) {
   std::memcpy(File.entry.data(), entry, kEntrySize);
   NameOf(entry, File.name.data());
   catalogue::ShownName(entry, File.shown.data());
+  if (entry[0] == catalogue::kErasedMarker) File.shown[0] = '&';  // as ls shows it
   const int sectors = entry[catalogue::kEntSectors];
   const int first = entry[catalogue::kEntTrack] * image::kSectorsPerTrack + entry[catalogue::kEntSector];
   File.allocated = static_cast<std::size_t>(sectors) * image::kSectorSize;

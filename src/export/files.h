@@ -21,7 +21,7 @@ struct FileInHand {
   int slot = 0;                                          // catalogue slot 0..127
   std::array<uint8_t, catalogue::kEntrySize> entry{};    // the raw catalogue entry
   std::array<char, catalogue::kNameLen + 1> name{};      // as ls shows it ('&' for an erased first letter)
-  std::array<char, catalogue::kShownNameSize> shown{};   // name.ext as TR-DOS shows it
+  std::array<char, catalogue::kShownNameSize> shown{};   // name.ext as TR-DOS shows it ('&' as in name)
   std::size_t allocated = 0;  // bytes of the sectors the entry allocates
   std::size_t read = 0;       // bytes of them actually read (less when the disk or image ends early)
   bool damaged = false;       // a sector read is missing from the image or failed its CRC

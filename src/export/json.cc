@@ -11,6 +11,7 @@
 #include "check/check.h"
 #include "config/settings.h"
 #include "export/files.h"
+#include "export/rules.h"
 #include "image/container.h"
 #include "image/geometry.h"
 
@@ -137,9 +138,7 @@ Json ImageObject() {
 }
 
 Json Autostart() {
-  const std::size_t at = Word(File.entry.data() + catalogue::kEntStart) + catalogue::kBasicTrailer / 2;
-  if (at + 2 > File.read) return nullptr;
-  const unsigned line = Word(File.data.data() + at);
+  const uint16_t line = AutostartLine();
   return line <= kMaxLine ? Json(line) : Json(nullptr);
 }
 
