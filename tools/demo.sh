@@ -23,3 +23,5 @@ if command -v listbasic > /dev/null; then
 fi
 # The program as text, and the arrays as their values.
 run "$vemo" cat -M0 -F"$disk" prog numbers letters
+# The loading screen as a picture.
+run "$vemo" png -M0 -F"$disk" screen "$out"
