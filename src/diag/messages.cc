@@ -110,19 +110,19 @@ const char* const EMsg[kMessageCount] = {
     "",  // 73 free
     "",  // 74 free
     // ---- Views and exports: cat, png, hob, tap, scl: 75..89
-    "",  // 75 free
-    "",  // 76 free
-    "",  // 77 free
-    "",  // 78 free
-    "",  // 79 free
-    "",  // 80 free
+    "(%s) %s: Line %u of '%s': number %s is stored as %s\n",
+    "(%s) %s: Line %u of '%s' %s; zmakebas cannot make it\n",
+    "(%s) %s: '%s' ends with %u byte(s) that are no program line\n",
+    "(%s) %s: BetaDisk file '%s' is no screen (%u bytes); skipped\n",
+    "(%s) %s: No %s selected\n",
+    "(%s) %s: PNG of BetaDisk file '%s' not written to '%s': %s\n",
     "",  // 81 free
     "(%s) %s: BetaDisk file '%s' written to '%s'\n",
     "(%s) %s: %u BetaDisk file(s) written to '%s'\n",
     "(%s) %s: BetaDisk file '%s' is %u bytes long in %u sectors; all %u bytes kept\n",
     "(%s) %s: BetaDisk file '%s' not read completely; %u of its %u bytes written as zeros\n",
     "(%s) %s: BetaDisk file '%s' has damaged sectors; written as read\n",
-    "(%s) %s: No BetaDisk file selected; '%s' not written\n",
+    "(%s) %s: No BetaDisk file selected; nothing written to '%s'\n",
     "(%s) %s: Erased file '%s' left out of '%s'\n",
     "",  // 89 free
     // ---- Disk check and json: 90..104

@@ -28,6 +28,7 @@ constexpr int kMsgWrittenMany = 83;  // count, host name
 constexpr int kMsgLengthKept = 84;   // catalogue name, length, sectors, bytes kept
 constexpr int kMsgNotWhole = 85;     // catalogue name, bytes missing, bytes allocated
 constexpr int kMsgDamaged = 86;      // catalogue name
+constexpr int kMsgNothingSelected = 87;  // target
 constexpr int kMsgOpen = 15;         // host name
 constexpr int kMsgClose = 12;        // "clos", host name
 constexpr int kMsgWrite = 17;        // what, host name
@@ -194,6 +195,11 @@ bool WriteTarget(std::FILE* file, const uint8_t* bytes, std::size_t count, const
   WriteFailed = true;
   diag::Say(kError, kMsgWrite, EStat[kError], operation, "data", Target.data());
   return false;
+}
+
+void NothingSelected(const char* target, const char* operation) {
+  diag::Say(kError, kMsgNothingSelected, EStat[kError], operation, target);
+  Fail();
 }
 
 bool CloseTarget(std::FILE* file, const char* what, const char* operation) {

@@ -1,5 +1,6 @@
 // File kinds, array analysis and the autostart line of BASIC programs.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace extract {
@@ -19,5 +20,10 @@ ArrayShape ShapeOf(const uint8_t* desc, uint16_t totLen);
 int8_t GetFType(uint8_t Didx);
 uint8_t GetAType(uint8_t lsp);
 void RunLine(uint8_t Ndx);
+// The copy shows RunLine every part of a BASIC file's data as it writes it
+// (offset: the part's first byte counted from the program's first byte), so
+// that the autostart line is found even when its track has left the buffer.
+void StartRunLine();
+void PassRunLine(uint8_t Ndx, uint32_t offset, const uint8_t* part, std::size_t count);
 
 }  // namespace extract
