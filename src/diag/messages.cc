@@ -98,14 +98,14 @@ const char* const EMsg[kMessageCount] = {
     "",  // 62 free
     "",  // 63 free
     "",  // 64 free
-    // ---- Container images: UDI, FDI, EDSK: 65..74
-    "",  // 65 free
-    "",  // 66 free
-    "",  // 67 free
-    "",  // 68 free
-    "",  // 69 free
-    "",  // 70 free
-    "",  // 71 free
+    // ---- Container images: TD0, UDI, FDI, DSK/EDSK: 65..74
+    "(%s) %s: %s of '%s' wrong (stored %0*lXh, calculated %0*lXh); reading on\n",
+    "(%s) %s: '%s' cut short at byte %lu, in %s; data up to the cut kept\n",
+    "(%s) %s: Cylinder %u side %u of '%s': %s\n",
+    "(%s) %s: '%s' uses %s, which VEMO does not read\n",
+    "(%s) %s: Sector %u on cylinder %u side %u of '%s': %s\n",
+    "(%s) %s: Cylinder %u side %u of '%s': %u sector(s) of other sizes or numbers ignored\n",
+    "(%s) %s: '%s' has %u cylinders; only the first %u read\n",
     "",  // 72 free
     "",  // 73 free
     "",  // 74 free
