@@ -149,13 +149,16 @@ std::size_t Unlzh(const uint8_t* in, std::size_t inSize, uint8_t* out, std::size
   std::size_t n = 0;
   while (gBit < gInBits && n < outCap) {
     const int c = Symbol();
+    const int position = c < 256 ? 0 : Position();
+    // A symbol that needs bits past the end comes from padding, not from the image.
+    if (gBit > gInBits) break;
     if (c < 256) {
       out[n++] = static_cast<uint8_t>(c);
       gText[r] = static_cast<uint8_t>(c);
       r = (r + 1) & (kWindow - 1);
       continue;
     }
-    const int start = r - Position() - 1;
+    const int start = r - position - 1;
     const int length = c - 256 + kThreshold + 1;
     for (int k = 0; k < length && n < outCap; ++k) {
       const uint8_t b = gText[(start + k) & (kWindow - 1)];

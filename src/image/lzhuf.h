@@ -7,8 +7,9 @@
 namespace image {
 
 // Unpacks the stream in[0..inSize) into out, writing at most outCap bytes;
-// returns the number written. Bits past the end of the input read as zero,
-// so the last few bytes may be noise (the image's end marker precedes them).
+// returns the number written. A symbol that would need bits past the end of
+// the input is dropped, so a cut stream gives exactly what it holds (a few
+// bytes of padding noise may follow the image's end marker).
 std::size_t Unlzh(const uint8_t* in, std::size_t inSize, uint8_t* out, std::size_t outCap);
 
 }  // namespace image
