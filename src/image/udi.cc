@@ -25,6 +25,11 @@ constexpr int kExtraHeaderField = 12;
 constexpr std::size_t kRecordHeader = 3;        // type, raw length
 constexpr std::size_t kPackedHeader = 6;        // F0h, packed length - 1, type, raw length
 constexpr uint8_t kMfm = 0x00;
+constexpr uint8_t kFm = 0x01;
+constexpr uint8_t kMixed = 0x02;      // an FM map follows the clock map
+constexpr uint8_t kWeakMfm = 0x80;    // 80h..82h: the same with a weak-byte map appended
+constexpr uint8_t kWeakFm = 0x81;
+constexpr uint8_t kWeakMixed = 0x82;
 constexpr uint8_t kPacked = 0xF0;
 constexpr uint32_t kCrc32Polynomial = 0xEDB88320;
 constexpr std::size_t kMaxTrack = 0xFFFF;
@@ -130,28 +135,37 @@ std::size_t DataEnd(const uint8_t* data, std::size_t size) {
 }
 std::size_t FirstTrack(const uint8_t* data) { return kHeaderSize + Dword(data + kExtraHeaderField); }
 
-// Length of the track record at data[at], or 0 when its header is cut.
+// Length of the track record at data[at], or 0 when its header is cut or its
+// type has no known length.
 std::size_t RecordLength(const uint8_t* data, std::size_t end, std::size_t at) {
   if (Left(end, at) < kRecordHeader) return 0;
+  const uint8_t type = data[at];
   const std::size_t length = Word(data + at + 1);
-  if (data[at] == kPacked) return Left(end, at) < kPackedHeader ? 0 : kPackedHeader + length + 1;
-  return kRecordHeader + length + (length + 7) / 8;
+  if (type == kPacked) return Left(end, at) < kPackedHeader ? 0 : kPackedHeader + length + 1;
+  const std::size_t map = (length + 7) / 8;
+  const std::size_t plain = kRecordHeader + length + map;
+  if (type == kMfm || type == kFm) return plain;
+  if (type == kMixed || type == kWeakMfm || type == kWeakFm) return plain + map;
+  if (type == kWeakMixed) return plain + 2 * map;
+  return 0;
 }
 
 // Walks the declared tracks: do they fit before the CRC, run into the end of a
 // cut file, or make no sense?
 Walked Walk(const uint8_t* data, std::size_t size) {
   const std::size_t end = DataEnd(data, size);
+  const bool cut = end < Dword(data + kCrcOffsetField);
   const int tracks = (data[kCylindersByte] + 1) * (data[kSidesByte] + 1);
   std::size_t at = FirstTrack(data);
   for (int t = 0; t < tracks; ++t) {
+    if (Left(end, at) < kPackedHeader && (Left(end, at) < kRecordHeader || data[at] == kPacked))
+      return cut ? Walked::kCut : Walked::kBad;
     const std::size_t length = RecordLength(data, end, at);
-    if (length == 0) return end < Dword(data + kCrcOffsetField) ? Walked::kCut : Walked::kBad;
-    if (data[at] != kMfm && data[at] != kPacked) return Walked::kBad;
+    if (length == 0) return Walked::kBad;
     at += length;
   }
   if (at <= end) return Walked::kFits;
-  return end < Dword(data + kCrcOffsetField) ? Walked::kCut : Walked::kBad;
+  return cut ? Walked::kCut : Walked::kBad;
 }
 
 bool Header(const uint8_t* data, std::size_t size) {
@@ -206,12 +220,17 @@ void DecodeUdi(const uint8_t* data, std::size_t size, const char* name) {
   for (int t = 0; t < cylinders * sides; ++t) {
     const int cylinder = t / sides;
     const int side = t % sides;
-    const std::size_t length = RecordLength(data, end, at);
-    if (length == 0 || Left(end, at) < length) {
+    const bool headerCut = Left(end, at) < kRecordHeader || (data[at] == kPacked && Left(end, at) < kPackedHeader);
+    const std::size_t length = headerCut ? 0 : RecordLength(data, end, at);
+    if (!headerCut && length == 0) {
+      SayTrackType(cylinder, side, data[at]);
+      break;  // the length of an unknown record is unknown too
+    }
+    if (headerCut || Left(end, at) < length) {
       std::snprintf(gText.data(), gText.size(), "cylinder %d side %d", cylinder, side);
       SayCut(at, gText.data());
       // What the cut record still holds of a plain track is read.
-      if (length != 0 && data[at] == kMfm) {
+      if (!headerCut && data[at] == kMfm) {
         BeginTrack(cylinder, side);
         const std::size_t raw = std::min<std::size_t>(Word(data + at + 1), Left(end, at + kRecordHeader));
         ReadTrack(data + at + kRecordHeader, raw, nullptr);
@@ -219,18 +238,18 @@ void DecodeUdi(const uint8_t* data, std::size_t size, const char* name) {
       }
       break;
     }
-    if (data[at] != kMfm && data[at] != kPacked) {
-      SayTrackType(cylinder, side, data[at]);
-      break;  // the length of an unknown record is unknown too
-    }
-    BeginTrack(cylinder, side);
     if (data[at] == kMfm) {
+      BeginTrack(cylinder, side);
       const std::size_t raw = Word(data + at + 1);
       ReadTrack(data + at + kRecordHeader, raw, data + at + kRecordHeader + raw);
-    } else {
+      EndTrack();
+    } else if (data[at] == kPacked) {
+      BeginTrack(cylinder, side);
       ReadPacked(data + at, length, cylinder, side);
+      EndTrack();
+    } else {
+      SayTrackType(cylinder, side, data[at]);
     }
-    EndTrack();
     at += length;
   }
   FinishStored();
