@@ -75,20 +75,24 @@ uint16_t Crc16(uint16_t crc, uint8_t b) {
 }
 
 // ---- One raw track ---------------------------------------------------------------
-const uint8_t* gRaw = nullptr;  // raw track bytes
-std::size_t gLength = 0;        // and their number (the track is circular)
+const uint8_t* gRaw = nullptr;    // raw track bytes
+std::size_t gLength = 0;          // and their number
+bool gCircular = true;            // a whole track: bytes past the end continue at its start
 const uint8_t* gMarks = nullptr;  // clock-mark bitmap, or null to accept unmarked syncs
 
-uint8_t At(std::size_t i) { return gRaw[i % gLength]; }
+// Raw byte i; false past the end of a track that was cut off.
+bool Has(std::size_t i) { return gCircular || i < gLength; }
+uint8_t At(std::size_t i) { return Has(i) ? gRaw[i % gLength] : 0; }
 bool Marked(std::size_t i) {
   i %= gLength;
   return !gMarks || ((gMarks[i / 8] >> (i % 8)) & 1);
 }
-// A mark byte behind three sync bytes at position i (i >= 3 not needed: wraps).
+// A mark byte behind three sync bytes at position i.
 bool MarkAt(std::size_t i, uint8_t mark) {
-  if (At(i) != mark) return false;
+  if (!Has(i) || At(i) != mark) return false;
+  if (!gCircular && i < kSyncBytes) return false;
   for (int k = 1; k <= kSyncBytes; ++k) {
-    const std::size_t j = i + gLength - k;
+    const std::size_t j = gCircular ? i + gLength - k : i - k;
     if (At(j) != kSync || !Marked(j)) return false;
   }
   return true;
@@ -104,24 +108,30 @@ uint16_t FieldCrc(std::size_t mark, std::size_t bytes) {
 uint16_t StoredCrc(std::size_t at) { return static_cast<uint16_t>(At(at) << 8 | At(at + 1)); }
 
 void ReadSector(std::size_t id) {
+  if (!Has(id + kIdFieldBytes + kCrcBytes)) return;  // the ID was cut off
   if (FieldCrc(id, kIdFieldBytes) != StoredCrc(id + 1 + kIdFieldBytes)) return;  // not an ID the controller takes
   const int r = At(id + 3);
   const int n = At(id + 4);
-  for (std::size_t d = id + kDataMarkFirst; d <= id + kDataMarkLast; ++d) {
+  for (std::size_t d = id + kDataMarkFirst; d <= id + kDataMarkLast && Has(d); ++d) {
     if (MarkAt(d, kIdMark)) break;
     if (!MarkAt(d, kDataMark) && !MarkAt(d, kDeletedMark)) continue;
     const std::size_t bytes = std::size_t{128} << (n & 3);
     for (std::size_t k = 0; k < bytes; ++k) gSector[k] = At(d + 1 + k);
-    OfferSector(r, n, gSector.data(), bytes, FieldCrc(d, bytes) == StoredCrc(d + 1 + bytes));
+    const bool whole = Has(d + bytes + kCrcBytes);
+    const std::size_t available = whole ? bytes : gLength - (d + 1);
+    OfferSector(r, n, gSector.data(), available, whole && FieldCrc(d, bytes) == StoredCrc(d + 1 + bytes));
     return;
   }
   OfferSector(r, n, nullptr, 0, false);
 }
 
-void ReadTrack(const uint8_t* raw, std::size_t length, const uint8_t* marks) {
+// Offers the sectors of a raw track; a cut track (circular unset) is read
+// up to its end only.
+void ReadTrack(const uint8_t* raw, std::size_t length, const uint8_t* marks, bool circular = true) {
   gRaw = raw;
   gLength = length;
   gMarks = marks;
+  gCircular = circular;
   // Writers that flag no mark byte at all leave the syncs to be taken as they are.
   if (gMarks && std::all_of(marks, marks + (length + 7) / 8, [](uint8_t b) { return b == 0; })) gMarks = nullptr;
   if (length == 0) return;
@@ -233,7 +243,7 @@ void DecodeUdi(const uint8_t* data, std::size_t size, const char* name) {
       if (!headerCut && data[at] == kMfm) {
         BeginTrack(cylinder, side);
         const std::size_t raw = std::min<std::size_t>(Word(data + at + 1), Left(end, at + kRecordHeader));
-        ReadTrack(data + at + kRecordHeader, raw, nullptr);
+        ReadTrack(data + at + kRecordHeader, raw, nullptr, false);
         EndTrack();
       }
       break;
