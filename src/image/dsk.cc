@@ -55,7 +55,7 @@ bool ReadBlock(const uint8_t* data, std::size_t size, std::size_t at, std::size_
   const int count = Left(size, at) > static_cast<std::size_t>(kSectorCount) ? t[kSectorCount] : 0;
   const std::size_t list = kSectorList + kSectorInfo * count;
   if (Left(size, at) < list) {
-    SayCut(size, Say("cylinder %d side %d", cylinder, side));
+    SayCut(at, Say("cylinder %d side %d", cylinder, side));
     return false;
   }
   if (t[kTrackCylinder] != cylinder || t[kTrackSide] != side)
@@ -102,16 +102,14 @@ void DecodeDsk(const uint8_t* data, std::size_t size, const char* name) {
     const int side = i % sides;
     const std::size_t block = Extended(data) ? data[kTrackSizeTable + i] * kBlockUnit : Word(data + kTrackSizeField);
     if (block == 0) continue;  // not formatted: nothing stored
-    if (Left(size, at) == 0) {
-      SayCut(size, Say("cylinder %d side %d", cylinder, side));
+    if (Left(size, at) < kTrackInfoLength) {
+      SayCut(std::min(at, size), Say("cylinder %d side %d", cylinder, side));
       break;
     }
     BeginTrack(cylinder, side);
     bool whole = true;
-    if (Left(size, at) >= kTrackInfoLength && std::memcmp(data + at, kTrackInfo, kTrackInfoLength) == 0)
+    if (std::memcmp(data + at, kTrackInfo, kTrackInfoLength) == 0)
       whole = ReadBlock(data, size, at, at + block, cylinder, side);
-    else if (Left(size, at) < kTrackInfoLength)
-      SayCut(size, Say("cylinder %d side %d", cylinder, side)), whole = false;
     else
       SayTrack(diag::kError, cylinder, side, "no track information; read as blank");
     EndTrack();
