@@ -1,0 +1,42 @@
+// Shared body of the container-reader targets: the reader gets the bytes
+// exactly as a file of that size would hand them over, every message is
+// printed (their formats are exercised too), and what it decoded must stay
+// inside the decoded disk's limits.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "config/settings.h"
+#include "diag/messages.h"
+#include "image/container.h"
+#include "image/formats.h"
+
+namespace fuzz {
+
+#define IMAGE_FUZZ_CHECK(cond)                                                              \
+  do {                                                                                      \
+    if (!(cond)) {                                                                          \
+      std::fprintf(stderr, "FUZZ_CHECK failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__);   \
+      std::abort();                                                                         \
+    }                                                                                       \
+  } while (0)
+
+inline int ProbeAndDecode(bool (*probe)(const uint8_t*, std::size_t, const char*),
+                          void (*decode)(const uint8_t*, std::size_t, const char*), const uint8_t* data,
+                          std::size_t size) {
+  // A copy of exactly size bytes, so that a read past the end is caught.
+  std::vector<uint8_t> file(data, data + size);
+  config::O_DbgLvl = diag::kDebug;
+  if (!probe(file.data(), file.size(), "fuzz.img")) return 0;
+  decode(file.data(), file.size(), "fuzz.img");
+  IMAGE_FUZZ_CHECK(image::StoredCylinders <= image::kMaxCylinders);
+  IMAGE_FUZZ_CHECK(image::StoredSides >= 1 && image::StoredSides <= image::kMaxSides);
+  for (int i = 0; i < image::StoredCylinders * image::StoredSides * image::kSectorsPerTrack; ++i)
+    IMAGE_FUZZ_CHECK(image::SectorStates[i] <= image::kSectorBadHeader);
+  return 0;
+}
+
+}  // namespace fuzz
