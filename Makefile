@@ -4,11 +4,15 @@ TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= 2
 
-.PHONY: all demo test test-sanitize clean
+.PHONY: all deps demo test test-sanitize clean
 
-all:
+all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(TYPE) $(CMAKE_FLAGS) > /dev/null
 	cmake --build $(BUILD) -j$(JOBS)
+
+# Installs missing packages as root, or lists them.
+deps:
+	./tools/setup.sh
 
 demo: all
 	./tools/demo.sh $(BUILD)

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "catalogue/directory.h"
+#include "config/options.h"
 #include "config/settings.h"
 #include "config/sources.h"
 #include "diag/messages.h"
@@ -47,6 +48,7 @@ inline void ResetSettings() {
   config::O_InterLeave = 0;
   config::O_MediaType = 1;
   config::O_BetaDump.fill('\0');
+  config::LongDumpName.clear();
   config::O_ConverType = 1;
   config::O_DataChar = 'A';
   config::O_DataType = 3;

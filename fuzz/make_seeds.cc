@@ -14,6 +14,7 @@ namespace {
 using kit::Bytes;
 
 std::string gRoot;
+constexpr uint8_t kStartUpMode = 2;
 
 void Seed(const std::string& target, const std::string& name, const Bytes& bytes) {
   std::string dir = gRoot + "/" + target;
@@ -29,6 +30,15 @@ Bytes Join(std::vector<uint8_t> control, const Bytes& dump) {
 Bytes Text(uint8_t mode, const std::string& s) {
   Bytes b{mode};
   b.insert(b.end(), s.begin(), s.end());
+  return b;
+}
+
+// A start-up input of the shell target: the list file L, the process
+// arguments, then standard input.
+Bytes StartUp(const std::string& list, const std::string& lines) {
+  Bytes b{kStartUpMode, static_cast<uint8_t>(list.size())};
+  b.insert(b.end(), list.begin(), list.end());
+  b.insert(b.end(), lines.begin(), lines.end());
   return b;
 }
 
@@ -94,6 +104,13 @@ void ShellSeeds() {
   Seed(t, "lines-builtins", Text(0, "echo   hi\n# remark\nman\nhelp\n-v\nLS\n\tls\nexit\nls\n"));
   Seed(t, "loop-session", Text(1, "mount -M0 -Fd -D4\nls -l\ncp * none\ndc\n1 2 +\nq\nexit\n"));
   Seed(t, "loop-long-line", Text(1, std::string(300, 'x') + "\nmount -Fa\nls\n"));
+  Seed(t, "start-list-shell", StartUp("prog\n", "sh -M0 -Fd @L\nls prog\nls -l- prog\ncp prog o\ndc prog\n"
+                                                 "1 2 +\nq\nls -Fnone prog\nls\nexit\n"));
+  Seed(t, "start-empty-list", StartUp("", "sh -M0 -Fd @L\nls prog\nls\nls @L\nls *\nexit\n"));
+  Seed(t, "start-list-ls", StartUp("nums\r\n*s*\x1a", "ls -M0 -Fd -l -u @L\n"));
+  Seed(t, "start-cp", StartUp("", "cp -M1 -Fa -C4 -s * o\n"));
+  Seed(t, "start-long-paths", StartUp("prog", "dc -F" + std::string(70, 'x') + "\n1 2 +\nq\n"));
+  Seed(t, "start-long-list", StartUp("", "ls -M0 -Fd -I" + std::string(300, 'i') + " @" + std::string(300, 'L') + "\n"));
 }
 
 void CalcSeeds() {

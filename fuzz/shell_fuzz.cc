@@ -2,9 +2,15 @@
 // fatal messages in the middle of a session.
 //
 // Input: one mode byte, then the text, split into lines at line feeds.
-//   mode even: every line goes through the shell's line runner, one by one;
-//   mode odd:  the whole text is standard input of the shell loop itself
-//              (prompt, line reading, recovery, end of input).
+//   mode bit 1 clear, bit 0 clear: every line goes through the shell's line
+//              runner, one by one;
+//   mode bit 1 clear, bit 0 set: the whole text is standard input of the
+//              shell loop itself (prompt, line reading, recovery, end of input);
+//   mode bit 1 set: a start-up, as a process begins: one length byte n and n
+//              bytes that become the list file L, then the first line gives
+//              the process arguments (command word, options, names, @L, ...)
+//              split at blanks, and the other lines are standard input (typed
+//              lines for sh, expressions for dc).
 // The process works in a scratch directory holding a raw dump d, an AnaDisk
 // dump a, a list file l, an init file i (which names itself) and a directory
 // o. Lines that could reach outside it (absolute paths, "..") are dropped,
@@ -13,11 +19,14 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "front/dispatch.h"
 #include "front/shell.h"
 #include "fuzz_reset.h"
 #include "seed_disks.h"
@@ -25,6 +34,9 @@
 namespace {
 
 constexpr std::size_t kMaxLine = 255;  // what the shell runs at most
+constexpr uint8_t kLoopMode = 1;
+constexpr uint8_t kStartUpMode = 2;
+constexpr const char* kStartUpList = "L";  // the list file a start-up input writes
 
 std::string gDir;
 std::string gHome;  // the fuzzer's own working directory, put back after every input
@@ -129,13 +141,18 @@ void RunLines(const std::vector<std::string>& lines) {
   }
 }
 
-void RunShellLoop(const std::vector<std::string>& lines) {
+// The lines that stay inside the scratch directory become standard input.
+void StdinLines(const std::vector<std::string>& lines, std::size_t first) {
   std::string script;
-  for (const std::string& line : lines)
-    if (StaysInside(line)) script += line + "\n";
+  for (std::size_t i = first; i < lines.size(); ++i)
+    if (StaysInside(lines[i])) script += lines[i] + "\n";
   std::string path = gDir + "/.stdin";
   fuzz::WriteAll(path, reinterpret_cast<const uint8_t*>(script.data()), script.size());
   fuzz::StdinFrom(path.c_str());
+}
+
+void RunShellLoop(const std::vector<std::string>& lines) {
+  StdinLines(lines, 0);
   try {
     front::VemoShell();
   } catch (const diag::ProcessEnd& end) {
@@ -143,6 +160,27 @@ void RunShellLoop(const std::vector<std::string>& lines) {
     FUZZ_CHECK(end.status == 0);
   }
   fuzz::CheckClean();
+}
+
+// A whole process run: start-up sources, the command, for sh the shell loop on
+// the typed lines, and the release of everything at the end.
+void RunStartUp(const uint8_t* data, std::size_t size) {
+  const std::size_t listLen = size > 0 ? data[0] : 0;
+  if (size < 1 + listLen) return;
+  fuzz::WriteAll(gDir + "/" + kStartUpList, data + 1, listLen);
+  const std::vector<std::string> lines = Lines(data + 1 + listLen, size - 1 - listLen);
+  if (lines.empty() || !StaysInside(lines[0])) return;
+  std::string words = lines[0];
+  std::vector<char*> argv = {const_cast<char*>("vemo")};
+  for (char* w = std::strtok(words.data(), " "); w; w = std::strtok(nullptr, " ")) argv.push_back(w);
+  const int argc = static_cast<int>(argv.size());
+  argv.push_back(nullptr);
+  StdinLines(lines, 1);
+  front::RunMain(argc, argv.data());
+  // The process would end here: nothing may be left open or allocated.
+  FUZZ_CHECK(config::_BFO_ == 0 && config::_FFL_ == 0 && config::_FPC_ == 0);
+  FUZZ_CHECK(config::FileList == nullptr && front::PendCall == nullptr);
+  FUZZ_CHECK(extract::DOSFp == nullptr);
 }
 
 }  // namespace
@@ -158,6 +196,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   PutFixture("l", Text("prog\r\nnums\n\n*s*\x1a"));
   PutFixture("i", Text("-M0\r\n-Fd\r\n-Ii\r\nremark\n-D0\n"));
   mkdir((gDir + "/o").c_str(), 0755);
+  // The start-up reads no init file or option words of the fuzzer's own
+  // environment.
+  unsetenv("VEMO");
+  unsetenv("VEMOINIT");
   return 0;
 }
 
@@ -165,9 +207,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   Restore();
   fuzz::ResetSettings();
-  const std::vector<std::string> lines = Lines(data + 1, size - 1);
-  if (data[0] & 1) RunShellLoop(lines);
-  else RunLines(lines);
+  if (data[0] & kStartUpMode) {
+    RunStartUp(data + 1, size - 1);
+  } else {
+    const std::vector<std::string> lines = Lines(data + 1, size - 1);
+    if (data[0] & kLoopMode) RunShellLoop(lines);
+    else RunLines(lines);
+  }
   Restore();
   FUZZ_CHECK(chdir(gHome.c_str()) == 0);
   return 0;

@@ -24,6 +24,8 @@ struct DirEntry {
   uint16_t Address;
   uint16_t Length;
   uint16_t TotLen;
+  uint16_t CatTotLen;  // BASIC: the catalogue's own length word (program and variables); -s leaves it
+  uint8_t Sectors;     // sectors the catalogue allocates
 };
 
 extern std::array<DirEntry, kMaxEntries + 1> Dirty;  // one spare: the scan's work slot

@@ -73,6 +73,8 @@ void MakeEntry(const uint8_t* BDirp, int8_t Command) {
   SetLast(e, LAsc);
   e.Address = Word(BDirp + kOffWord9);
   e.Length = Word(BDirp + kOffWord11);
+  e.CatTotLen = Word(BDirp + kOffWord9);
+  e.Sectors = sectors;
   const uint16_t wholeSectors = static_cast<uint16_t>(sectors * kSectorSize);
   switch (e.Type) {
     case 'B':

@@ -11,6 +11,9 @@
 #include "util/strings.h"
 
 namespace config {
+
+std::string LongDumpName;
+
 namespace {
 
 constexpr int8_t kMaxDbgLvl = 5;
@@ -57,6 +60,16 @@ int8_t DigitValue(char value, int8_t max) {
 
 uint8_t Switch(char value) { return value == '-' ? 0 : 1; }
 
+// A name too long for O_BetaDump is kept whole and refused only when a command
+// opens the dump (CheckDumpName): options are read from init files and
+// VEMOINIT for every command, and a long -F there must not stop dc or the
+// shell's built-ins, which never open it. O_BetaDump keeps the first
+// characters for the settings dump.
+void SetDumpName(const char* text) {
+  if (util::stpncpy(O_BetaDump.data(), text, kDumpNameSize)) LongDumpName.clear();
+  else LongDumpName = text;
+}
+
 void ApplyOption(const char* word) {
   const char letter = word[1];
   const char value = letter ? word[2] : '\0';
@@ -68,7 +81,7 @@ void ApplyOption(const char* word) {
       _FIL_ = 1;
       break;
     case 'M': O_MediaType = DigitValue(value, kMaxMediaType); break;
-    case 'F': util::stpncpy(O_BetaDump.data(), text, kDumpNameSize); break;
+    case 'F': SetDumpName(text); break;
     case 'I': GetIniOptions(text, 0); break;
     case 'l': _LNG_ = Switch(value); break;
     case 'u': _SEF_ = Switch(value); break;
@@ -111,6 +124,14 @@ void GetOptions(char** args) {
   diag::TraceArgs("GetOptions", args, "args", "");
   for (int i = 0; args && args[i] && args[i][0] == '-'; ++i) ApplyOption(args[i]);
 }
+
+void CheckDumpName(const char* funct) {
+  if (LongDumpName.empty()) return;
+  diag::Say(diag::kFatal, diag::kMsgPathTooLong, diag::EStat[diag::kFatal], funct, LongDumpName.c_str(),
+            static_cast<unsigned>(kDumpNameSize - 1));
+}
+
+const char* GivenDumpName() { return LongDumpName.empty() ? O_BetaDump.data() : LongDumpName.c_str(); }
 
 void Help() {
   diag::Trace("Help", "NONE\n");

@@ -1,7 +1,11 @@
 // Option words: the one parser, the help screen and the build information.
 #pragma once
+#include <string>
 
 namespace config {
+
+// The whole -F text when O_BetaDump could not hold it; empty when it fit.
+extern std::string LongDumpName;
 
 // Applies the leading option words of a null-terminated vector.
 void GetOptions(char** args);
@@ -9,5 +13,10 @@ void GetOptions(char** args);
 void Help();
 // Build information, then ends the process with status __stat__.
 [[noreturn]] void version(const char* __main__, int __stat__);
+// Ends the command (message 42, fatal) when the dump name did not fit; called
+// by funct right before the dump is opened.
+void CheckDumpName(const char* funct);
+// The dump name as given: the whole text, also when O_BetaDump holds it cut.
+const char* GivenDumpName();
 
 }  // namespace config

@@ -81,6 +81,14 @@ void ApplyVemoInit() {
   std::free(words);
 }
 
+// A path named for reading is refused whole when too long (message 42 at the
+// level of a file that cannot be read), never cut to another name.
+bool PathFits(const char* path, int8_t level, const char* funct) {
+  if (std::strlen(path) < kReadPathSize) return true;
+  diag::Say(level, diag::kMsgPathTooLong, diag::EStat[level], funct, path, static_cast<unsigned>(kReadPathSize - 1));
+  return false;
+}
+
 void DumpIfDebug(const char* funct, const char* setting, const char* moment) {
   if (!diag::Admit(kDebug)) return;
   diag::ShowSettings(funct, setting, moment);
@@ -142,6 +150,7 @@ void GetAllOptions(char** Xargs, int Xargn, int8_t OSCmd, const char* VemoPath) 
 
 void GetIniOptions(const char* INIfile, int8_t _INI_) {
   diag::Trace("GetIniOptions", "(char*)INIfile=%s (char)_INI_=%s\n", INIfile, _INI_ ? "TRUE" : "FALSE");
+  if (!PathFits(INIfile, kError, "GetIniOptions")) return;
   if (!host::Exists(INIfile)) {
     diag::Say(_INI_ ? kDebug : kError, 36, diag::EStat[_INI_ ? kDebug : kError], "GetIniOptions", "Init",
               INIfile);
@@ -176,6 +185,7 @@ void GetIniOptions(const char* INIfile, int8_t _INI_) {
 
 char** GetListFile(const char* ListFile) {
   diag::Trace("GetListFile", "(char*)ListFile=%s\n", ListFile);
+  PathFits(ListFile, kFatal, "GetListFile");
   if (!host::Exists(ListFile)) diag::Say(kFatal, 36, diag::EStat[kFatal], "GetListFile", "List", ListFile);
   char** lines = util::fget_va(ListFile, util::kLineDelims);
   if (!lines) diag::Say(kFatal, 35, diag::EStat[kFatal], "GetListFile", "read", "list", ListFile);
@@ -193,16 +203,35 @@ void GetFileList(char** Yargs, int Yargn, int8_t OsCmd) {
   if (!Yargs[i]) return;
   for (int j = i; Yargs[j]; ++j) {
     if (std::strcmp(Yargs[j], "*") == 0) {
-      FileList = nullptr;
+      DropFileList("GetFileList");
       return;
     }
     if (Yargs[j][0] == '@') {
-      FileList = GetListFile(Yargs[j] + 1);
-      _FFL_ = 1;
+      AdoptListFile(GetListFile(Yargs[j] + 1));
       return;
     }
   }
-  FileList = Yargs + i;
+  BorrowFileList(Yargs + i);
+}
+
+void BorrowFileList(char** words) {
+  DropFileList("GetFileList");
+  FileList = words;
+}
+
+void AdoptListFile(char** lines) {
+  DropFileList("GetFileList");
+  FileList = lines;
+  _FFL_ = 1;
+}
+
+void DropFileList(const char* funct) {
+  char** list = FileList;
+  FileList = nullptr;
+  if (!_FFL_) return;
+  _FFL_ = 0;
+  if (funct) diag::Say(kDebug, 32, diag::EStat[kDebug], funct, diag::Addr(list), "listfile");
+  util::free_va(list);
 }
 
 }  // namespace config

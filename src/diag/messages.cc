@@ -83,21 +83,21 @@ const char* const EMsg[kMessageCount] = {
     "",  // 48 free
     "",  // 49 free
     // ---- Container images: core, SCL, Hobeta, TD0, trd: 50..64
-    "",  // 50 free
-    "",  // 51 free
-    "",  // 52 free
-    "",  // 53 free
-    "",  // 54 free
-    "",  // 55 free
-    "",  // 56 free
-    "",  // 57 free
-    "",  // 58 free
-    "",  // 59 free
-    "",  // 60 free
-    "",  // 61 free
-    "",  // 62 free
-    "",  // 63 free
-    "",  // 64 free
+    "(%s) %s: Track %u side %u sector %u of '%s' is missing; read as zeros\n",
+    "(%s) %s: Track %u side %u sector %u of '%s' failed its data CRC; read as stored\n",
+    "(%s) %s: Track %u side %u of '%s' holds sectors of another size or number; ignored\n",
+    "(%s) %s: %s checksum of '%s' is %lXh; stored %lXh\n",
+    "(%s) %s: %s image '%s' is cut %lu bytes short; '%s' read up to the cut, later files as zeros\n",
+    "(%s) %s: %s image '%s' has %lu bytes after its end; ignored\n",
+    "(%s) %s: %s image '%s' ends inside its checksum; not checked\n",
+    "(%s) %s: File '%s' of %s image '%s' does not fit on the disk; left out\n",
+    "(%s) %s: Hobeta header of '%s' holds %02Xh at offset 0Dh; sector count taken from 0Eh\n",
+    "(%s) %s: '%s' is both a %s image and a TR-DOS disk; read as %s\n",
+    "(%s) %s: BetaDisk file '%s' copied to '%s' with %u damaged or missing sectors, the first on track %u sector %u\n",
+    "(%s) %s: %u tracks of '%s' written to '%s'\n",
+    "(%s) %s: '%s' holds only %u of the %u tracks of its disk type\n",
+    "(%s) %s: %u damaged or missing sectors of '%s' written as read\n",
+    "(%s) %s: %s image '%s' is cut %lu bytes short, behind the end of '%s'; padded with zeros\n",
     // ---- Container images: TD0, UDI, FDI, DSK/EDSK: 65..74
     "(%s) %s: %s of '%s' wrong (stored %0*lXh, calculated %0*lXh); reading on\n",
     "(%s) %s: '%s' cut short at byte %lu, in %s; data up to the cut kept\n",
@@ -110,20 +110,20 @@ const char* const EMsg[kMessageCount] = {
     "",  // 73 free
     "",  // 74 free
     // ---- Views and exports: cat, png, hob, tap, scl: 75..89
-    "",  // 75 free
-    "",  // 76 free
-    "",  // 77 free
-    "",  // 78 free
-    "",  // 79 free
-    "",  // 80 free
+    "(%s) %s: Line %u of '%s': number %s is stored as %s\n",
+    "(%s) %s: Line %u of '%s' %s; zmakebas cannot make it\n",
+    "(%s) %s: '%s' ends with %u byte(s) that are no program line\n",
+    "(%s) %s: BetaDisk file '%s' is no screen (%u bytes); skipped\n",
+    "(%s) %s: No %s selected\n",
+    "(%s) %s: PNG of BetaDisk file '%s' not written to '%s': %s\n",
     "",  // 81 free
-    "",  // 82 free
-    "",  // 83 free
-    "",  // 84 free
-    "",  // 85 free
-    "",  // 86 free
-    "",  // 87 free
-    "",  // 88 free
+    "(%s) %s: BetaDisk file '%s' written to '%s'\n",
+    "(%s) %s: %u BetaDisk file(s) written to '%s'\n",
+    "(%s) %s: BetaDisk file '%s' is %u bytes long in %u sectors; all %u bytes kept\n",
+    "(%s) %s: BetaDisk file '%s' not read completely; %u of its %u bytes written as zeros\n",
+    "(%s) %s: BetaDisk file '%s' has damaged sectors; written as read\n",
+    "(%s) %s: No BetaDisk file selected; nothing written to '%s'\n",
+    "(%s) %s: Erased file '%s' left out of '%s'\n",
     "",  // 89 free
     // ---- Disk check and json: 90..104
     "",  // 90 free

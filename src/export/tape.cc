@@ -1,7 +1,115 @@
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "catalogue/directory.h"
+#include "catalogue/entry.h"
+#include "config/settings.h"
+#include "config/sources.h"
 #include "export/export.h"
+#include "export/files.h"
+#include "export/rules.h"
+#include "extract/analysis.h"
+#include "extract/blocks.h"
 
 namespace exports {
+namespace {
 
-void MakeTape() {}
+using catalogue::Word;
+
+constexpr const char* kOperation = "MakeTape";
+constexpr std::size_t kHeaderSize = 17;
+constexpr std::size_t kNameField = 10;
+constexpr std::size_t kHeaderName = 1;
+constexpr std::size_t kHeaderLength = 11;
+constexpr std::size_t kParam1 = 13;
+constexpr std::size_t kParam2 = 15;
+constexpr std::size_t kBlockFraming = 2;  // flag and checksum, counted in a block's length
+constexpr int8_t kAnalyse = 3;            // O_DataType without -# or -$
+
+std::vector<uint8_t> Tape;  // the image being built, written once complete
+unsigned Files = 0;         // catalogue files on it
+
+void PutWord(uint8_t* p, std::size_t v) {
+  p[0] = static_cast<uint8_t>(v & 0xFF);
+  p[1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+}
+
+// A standard tape block: length (flag and checksum included), flag, bytes,
+// and the exclusive-or of flag and bytes.
+void AddBlock(uint8_t flag, const uint8_t* bytes, std::size_t count) {
+  std::array<uint8_t, 3> start{};
+  PutWord(start.data(), count + kBlockFraming);
+  start[2] = flag;
+  Tape.insert(Tape.end(), start.begin(), start.end());
+  Tape.insert(Tape.end(), bytes, bytes + count);
+  uint8_t sum = flag;
+  for (std::size_t i = 0; i < count; ++i) sum ^= bytes[i];
+  Tape.push_back(sum);
+}
+
+// The kind of file the tape header names, as cp finds it.
+int8_t KindOf(std::size_t length) {
+  switch (File.entry[catalogue::kEntType]) {
+    case 'B': return extract::kBasic;
+    case 'D':
+      if (config::O_DataType != kAnalyse) return config::O_DataType;
+      return static_cast<int8_t>(extract::ShapeOf(File.data.data(), static_cast<uint16_t>(length)).kind);
+    default: return extract::kCode;
+  }
+}
+
+// The tape header: the TR-DOS name (its type is the header's kind), the
+// length of the data block that follows and the two parameters.
+std::array<uint8_t, kHeaderSize> HeaderOf(int8_t kind, std::size_t length) {
+  const uint8_t* entry = File.entry.data();
+  std::array<uint8_t, kHeaderSize> h{};
+  h[0] = static_cast<uint8_t>(kind);
+  std::memset(&h[kHeaderName], ' ', kNameField);
+  std::memcpy(&h[kHeaderName], File.name.data(), std::strlen(File.name.data()));
+  PutWord(&h[kHeaderLength], length);
+  const uint16_t start = Word(entry + catalogue::kEntStart);
+  switch (entry[catalogue::kEntType]) {
+    case 'B': {
+      const std::size_t program = Word(entry + catalogue::kEntLength);
+      PutWord(&h[kParam1], AutostartLine());
+      PutWord(&h[kParam2], program < length ? program : length);
+      break;
+    }
+    case 'C': PutWord(&h[kParam1], start); break;
+    case 'D':
+      if (kind == extract::kCode) PutWord(&h[kParam1], start);
+      else h[kParam1 + 1] = extract::ArrayNameByte(kind);
+      extract::AdvanceDataChar();
+      break;
+    default: break;
+  }
+  return h;
+}
+
+void AddFile() {
+  ReadWhole(kOperation);
+  const std::size_t length = ExactLength(kOperation);
+  const std::array<uint8_t, kHeaderSize> header = HeaderOf(KindOf(length), length);
+  AddBlock(extract::kHeaderFlag, header.data(), header.size());
+  AddBlock(extract::kDataFlag, File.data.data(), length);
+  ++Files;
+}
+
+}  // namespace
+
+void MakeTape() {
+  RefuseExistingTarget(kOperation);
+  Tape.clear();
+  Files = 0;
+  ForEachFile(AddFile);
+  if (Files == 0) {
+    NothingSelected(config::TgtFile.data(), kOperation);
+  } else if (std::FILE* file = OpenTargetFile(kOperation)) {
+    WriteTarget(file, Tape.data(), Tape.size(), kOperation);
+    CloseTargetFile(file, Files, kOperation);
+  }
+  std::vector<uint8_t>().swap(Tape);
+}
 
 }  // namespace exports

@@ -7,6 +7,7 @@
 #include "config/settings.h"
 #include "diag/messages.h"
 #include "extract/analysis.h"
+#include "extract/copy.h"
 #include "extract/naming.h"
 
 namespace extract {
@@ -23,13 +24,20 @@ using diag::kError;
 
 constexpr int kFlagBlockSize = 3;
 constexpr int kNameField = 10;
-constexpr int kArrayNameShift = 64;  // file kind * 64 + letter
 constexpr uint16_t kNoAutostart = 0x8000;
 
 void PutWord(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v & 0xFF);
   p[1] = static_cast<uint8_t>(v >> 8);
 }
+
+// The data length a header announces: the bytes the copy writes behind it.
+// That is TotLen when the catalogue's length and allocation agree; for an
+// entry whose allocation holds more (a loader with its code behind it) it is
+// the whole range, so that a receiver or a tape loader takes all of it.
+uint16_t DataLength(const catalogue::DirEntry& e) { return static_cast<uint16_t>(DataRange(e)); }
+
+}  // namespace
 
 uint8_t ArrayNameByte(int8_t kind) {
   return static_cast<uint8_t>(kind * kArrayNameShift + static_cast<uint8_t>(config::O_DataChar));
@@ -40,8 +48,6 @@ void AdvanceDataChar() {
   config::O_DataChar = static_cast<int8_t>(config::O_DataChar + 1);
   if (config::O_DataChar > 'Z') config::O_DataChar = 'A';
 }
-
-}  // namespace
 
 bool WriteBlock(const uint8_t* BlockBuf, std::size_t NoBytes, const char* Action, bool CalcSum) {
   diag::Trace("WriteBlock", "(unsigned char*)BlockBuf=0x%lx (size_t)NoBytes=%u (char*)Action=%s (char)CalcSum=%s\n",
@@ -73,7 +79,7 @@ void MakeRS232Hd(uint8_t Entry, int8_t SType) {
               static_cast<unsigned>(static_cast<uint8_t>(SType)));
   const catalogue::DirEntry& e = catalogue::Dirty[Entry];
   std::memset(Header.data(), 0xFF, kRS232HeaderSize);
-  PutWord(&Header[1], e.TotLen);
+  PutWord(&Header[1], DataLength(e));
   PutWord(&Header[3], e.Address);
   Header[0] = static_cast<uint8_t>(SType);
   if (e.Type == 'B') {
@@ -93,7 +99,7 @@ void MakeTapeHd(uint8_t Ntry, int8_t TType) {
   Header.fill(0);
   std::memset(&Header[1], ' ', kNameField);
   std::memcpy(&Header[1], Headname.data(), std::strlen(Headname.data()));
-  PutWord(&Header[11], e.TotLen);
+  PutWord(&Header[11], DataLength(e));
   Header[0] = static_cast<uint8_t>(TType);
   if (e.Type == 'B') {
     PutWord(&Header[13], kNoAutostart);

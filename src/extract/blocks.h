@@ -15,6 +15,12 @@ extern std::array<uint8_t, kTapeHeaderSize> Header;
 extern uint8_t ChkSum;
 extern bool WriteFailed;  // a write to the current host file failed
 
+constexpr int kArrayNameShift = 64;  // file kind * 64 + letter
+// The name byte of an array of the given kind under the current letter.
+uint8_t ArrayNameByte(int8_t kind);
+// Moves the letter on after an array's header (not with -f).
+void AdvanceDataChar();
+
 bool WriteBlock(const uint8_t* BlockBuf, std::size_t NoBytes, const char* Action, bool CalcSum);
 void MakeFlag(std::size_t BlkLen, uint8_t FlagByte);
 void MakeRS232Hd(uint8_t Entry, int8_t SType);

@@ -10,6 +10,7 @@
 #include "extract/blocks.h"
 #include "extract/naming.h"
 #include "host/host.h"
+#include "image/container.h"
 #include "image/geometry.h"
 #include "image/track.h"
 
@@ -28,16 +29,22 @@ using diag::kInfo;
 using diag::kWarn;
 
 constexpr int8_t kCp = 3;
+constexpr int kMsgDamagedCopy = 60;
 constexpr int8_t kTapeImage = 4;
 constexpr int kTrackBytes = image::kTrackBytes;
 constexpr int kSectorSize = image::kSectorSize;
 
 int AbsSector(uint8_t track, uint8_t sector) { return track * image::kSectorsPerTrack + sector; }
 
-// Bytes of the data range the driver writes: from the first sector to the
-// end of the last data sector less NEG. Zero or less for a damaged entry.
-long DataRange(const DirEntry& e) {
-  return static_cast<long>(AbsSector(e.LLtk, e.LLsc) + 1 - AbsSector(e.FLtk, e.FLsc)) * kSectorSize - e.NEG;
+// Data bytes of the current file handed to the writer so far.
+uint32_t Passed = 0;
+
+// One part of the file's data, straight from the track buffer; a BASIC
+// program's autostart line is looked for on the way.
+bool WritePart(uint8_t Dirp, const uint8_t* part, std::size_t count) {
+  if (Dirty[Dirp].Type == 'B') PassRunLine(Dirp, Passed, part, count);
+  Passed += static_cast<uint32_t>(count);
+  return WriteBlock(part, count, "data", true);
 }
 
 // An entry that would make the reader leave the track buffer or the disk.
@@ -87,13 +94,15 @@ void FlushDOSFile() {
 bool WriteData(uint8_t Dirp) {
   const DirEntry& e = Dirty[Dirp];
   uint16_t BaseAddr = static_cast<uint16_t>(e.FLsc * kSectorSize);
+  Passed = 0;
+  StartRunLine();
   if (config::_TF2_) MakeFlag(static_cast<std::size_t>(DataRange(e)), kDataFlag);
   if (e.LLtk != image::Ltk) {
     BaseAddr = FastTrk(Dirp, BaseAddr);
     if (e.LLtk != image::Ltk) return false;
   }
   const auto Bytes = static_cast<std::size_t>((e.LLsc + 1) * kSectorSize - (BaseAddr + e.NEG));
-  if (WriteBlock(image::TrkBuf.data() + BaseAddr, Bytes, "data", true))
+  if (WritePart(Dirp, image::TrkBuf.data() + BaseAddr, Bytes))
     diag::Say(kDebug, 18, EStat[kDebug], "CopyFile", static_cast<unsigned>(Bytes), image::Ltk,
               static_cast<unsigned>(BaseAddr), DOSFname.data());
   if (config::_TF2_ && WriteBlock(&ChkSum, 1, "checksum", false))
@@ -112,7 +121,30 @@ int CopyDamaged(uint8_t Dirp) {
   return 0;
 }
 
+// A copied file whose data came in part from damaged or missing sectors of a
+// container says so, naming the first such sector.
+void SayCopied(const DirEntry& e, const char* name) {
+  int damaged = 0;
+  int first = 0;
+  if (image::ContainerKind && !DamagedExtent(e)) {
+    for (int abs = AbsSector(e.FLtk, e.FLsc); abs <= AbsSector(e.LLtk, e.LLsc); ++abs) {
+      const auto track = static_cast<uint8_t>(abs / image::kSectorsPerTrack);
+      const auto sector = static_cast<uint8_t>(abs % image::kSectorsPerTrack);
+      if (image::StateOf(track, sector) == image::kSectorGood) continue;
+      if (damaged++ == 0) first = abs;
+    }
+  }
+  if (damaged == 0) diag::Say(kInfo, 14, EStat[kInfo], "MakeCopy", name, DOSFname.data());
+  else
+    diag::Say(kWarn, kMsgDamagedCopy, EStat[kWarn], "MakeCopy", name, DOSFname.data(), damaged,
+              first / image::kSectorsPerTrack, first % image::kSectorsPerTrack);
+}
+
 }  // namespace
+
+long DataRange(const DirEntry& e) {
+  return static_cast<long>(AbsSector(e.LLtk, e.LLsc) + 1 - AbsSector(e.FLtk, e.FLsc)) * kSectorSize - e.NEG;
+}
 
 void CloseHostFile() {
   if (DOSFp) CloseDOSFile();
@@ -125,7 +157,7 @@ void MakeCopy() {
   for (uint8_t x = 0; x < catalogue::Dp; ++x) {
     const char* name = Dirty[x].Filename.data();
     switch (CopyFile(x)) {
-      case 0: diag::Say(kInfo, 14, EStat[kInfo], "MakeCopy", name, DOSFname.data()); break;
+      case 0: SayCopied(Dirty[x], name); break;
       case -1: diag::Say(kWarn, 4, EStat[kWarn], "MakeCopy", name); break;
       default: diag::Say(kError, diag::kMsgIncomplete, EStat[kError], "MakeCopy", name, DOSFname.data()); break;
     }
@@ -156,7 +188,7 @@ uint16_t FastTrk(uint8_t Lp, uint16_t Base) {
   const uint8_t* pos = image::TrkBuf.data() + Base;
   diag::Trace("FastTrk", "(unsigned char)Lp=%u (unsigned)Base=%u\n", Lp, static_cast<unsigned>(Base));
   while (Dirty[Lp].LLtk > image::Ltk) {
-    if (WriteBlock(pos, Count, "data", true))
+    if (WritePart(Lp, pos, Count))
       diag::Say(kDebug, 18, EStat[kDebug], "FastTrk", static_cast<unsigned>(Count), image::Ltk,
                 static_cast<unsigned>(Base), DOSFname.data());
     Base = 0;

@@ -16,7 +16,6 @@
 #include "image/mount.h"
 #include "reports/diskinfo.h"
 #include "reports/dump.h"
-#include "util/argv.h"
 
 namespace front {
 
@@ -31,9 +30,7 @@ void ReleaseAll() {
   extract::CloseHostFile();
   if (config::_BFO_ && image::BetaDumpFp) std::fclose(image::BetaDumpFp);
   config::_BFO_ = 0;
-  if (config::_FFL_) util::free_va(config::FileList);
-  config::_FFL_ = 0;
-  config::FileList = nullptr;
+  config::DropFileList(nullptr);
   if (config::_FPC_) std::free(PendCall);
   config::_FPC_ = 0;
   PendCall = nullptr;

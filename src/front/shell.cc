@@ -59,7 +59,12 @@ void ShowMountStatus() {
     std::printf("Nothing mounted\n");
     return;
   }
-  std::printf("BetaDisk '%s' mounted, interleave %u:1", config::O_BetaDump.data(),
+  // The name as given: one too long to mount is shown whole, not cut to another.
+  if (const char* kind = image::ContainerOf(config::O_BetaDump.data())) {
+    std::printf("BetaDisk '%s' mounted, %s image\n", config::GivenDumpName(), kind);
+    return;
+  }
+  std::printf("BetaDisk '%s' mounted, interleave %u:1", config::GivenDumpName(),
               static_cast<unsigned>(config::O_InterLeave + 1));
   if (config::O_MediaType == 0) std::printf(", raw dump\n");
   else if (config::O_MediaType == 1) std::printf("%s, Anadisk dump\n", config::_FIL_ ? " (fixed)" : " (auto)");

@@ -48,6 +48,17 @@ bool FileSize(const char* path, long* size) {
   return true;
 }
 
+bool ReadWhole(const char* path, std::size_t limit, std::vector<uint8_t>* out) {
+  long size = 0;
+  if (!FileSize(path, &size) || static_cast<unsigned long>(size) > limit) return false;
+  std::FILE* fp = OpenFile(path, "rb");
+  if (!fp) return false;
+  out->resize(static_cast<std::size_t>(size));
+  const bool whole = std::fread(out->data(), 1, out->size(), fp) == out->size() && std::fgetc(fp) == EOF;
+  std::fclose(fp);
+  return whole;
+}
+
 int ChangeDir(const char* path) {
   std::string p = ToHostPath(path);
   return chdir(p.c_str()) == 0 ? 0 : -1;

@@ -4,7 +4,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdio>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -16,6 +18,9 @@ bool IsSeparator(char c);  // '\' or '/'
 std::FILE* OpenFile(const char* path, const char* mode);
 bool Exists(const char* path);  // file, directory or anything else
 bool FileSize(const char* path, long* size);
+// The whole of a regular file of at most limit bytes; false for anything else
+// (no such file, a FIFO or device, a larger file, a failed read).
+bool ReadWhole(const char* path, std::size_t limit, std::vector<uint8_t>* out);
 int ChangeDir(const char* path);                  // 0 or -1
 bool CurrentDir(char* buf, std::size_t capacity);  // false when it does not fit
 const char* GetEnv(const char* name);              // null when unset

@@ -45,7 +45,43 @@ void StartDisk(const char* kind, int cylinders, int sides);
 // The logical sector of a physical cylinder, side and sector ID R (1..16), or
 // null when the place lies outside the stored geometry.
 uint8_t* SectorAt(int cylinder, int side, int sectorId);
-// Records what became of a sector; damage is reported once per sector.
+// Records what became of a sector; a missing or CRC-failed sector is reported
+// (ERROR, naming track, side and sector) the first time it is marked so.
 void MarkSector(int cylinder, int side, int sectorId, SectorState state);
+// Reports, once per track, that the track held sectors the logical view has no
+// place for (a size other than 256 bytes or an ID outside 1..16).
+void IgnoredSectors(int cylinder, int side);
+// Marks logical sectors first..last (in Disk order) without a message of their
+// own, for a reader that has reported the damage as a whole (a cut archive).
+void MarkRange(int first, int last, SectorState state);
+
+// ---- Building a TR-DOS disk from files (SCL, Hobeta) -------------------------
+// Files are laid one after the other from logical track 1 on an empty 80-track
+// double-sided disk, each with its catalogue entry, as TR-DOS itself would.
+constexpr int kBuiltCylinders = 80;
+constexpr int kBuiltSides = 2;
+constexpr int kMaxFiles = 128;  // catalogue entries of a TR-DOS disk
+constexpr int kHeaderBytes = 13;  // name, type, start, length: what every header copies
+enum class Placed : uint8_t {
+  kWhole,    // every data byte was there
+  kPadded,   // the data ended after the file's own bytes; the rest of its sectors are zeros
+  kCut,      // the file's own bytes were cut; the sectors from the cut on are marked missing
+  kNoRoom,   // the disk is full or has all its entries: left out
+};
+void StartFileDisk(const char* kind);
+// Adds one file from its header (kHeaderBytes), sector count and the have bytes
+// of data that the container holds for it (at most sectors * 256 are taken).
+Placed AddFile(const uint8_t* header, uint8_t sectors, const uint8_t* data, std::size_t have);
+// Fills the info sector: first free place, 80 tracks double-sided, counts,
+// free sectors, the TR-DOS id and as label the container's base name without
+// its extension (up to 8 bytes, blank-padded).
+void FinishFileDisk(const char* name);
+
+// ---- For the rest of VEMO ----------------------------------------------------
+// The name under which the mounted container's messages appear: "ReadSCL", ...
+const char* ReaderName();
+// What became of logical sector LogSc of logical track LogTk of the mounted
+// disk under its geometry; always good for raw and AnaDisk dumps.
+SectorState StateOf(uint8_t LogTk, uint8_t LogSc);
 
 }  // namespace image

@@ -1,7 +1,90 @@
 #include "image/convert.h"
 
-namespace image {
+#include <cstdio>
+#include <vector>
 
-void MakeTrd() {}
+#include "config/settings.h"
+#include "config/sources.h"
+#include "diag/messages.h"
+#include "front/verbs.h"
+#include "host/host.h"
+#include "image/container.h"
+#include "image/geometry.h"
+#include "image/track.h"
+
+namespace image {
+namespace {
+
+using diag::EStat;
+using diag::kError;
+using diag::kFatal;
+using diag::kInfo;
+using diag::kWarn;
+
+constexpr int kMsgCannotOpen = 15;
+constexpr int kMsgWriteError = 17;
+constexpr int kMsgWritten = 61;
+constexpr int kMsgShortDisk = 62;
+constexpr int kMsgDamageWritten = 63;
+
+// Logical tracks the mounted file can give: those inside the geometry a
+// container stores, or the whole tracks of a raw or AnaDisk dump.
+int AvailableTracks() {
+  if (ContainerKind) {
+    int n = 0;
+    while (n < kMaxLogicalTracks && SectorAt(LogTk_to_FysTk(static_cast<uint8_t>(n)),
+                                             LogTk_to_FysSd(static_cast<uint8_t>(n)), 1))
+      ++n;
+    return n;
+  }
+  long size = 0;
+  return host::FileSize(config::O_BetaDump.data(), &size) ? static_cast<int>(size / TrackSize) : 0;
+}
+
+int DamagedSectors(int tracks) {
+  int damaged = 0;
+  for (int t = 0; t < tracks; ++t)
+    for (int s = 0; s < kSectorsPerTrack; ++s)
+      if (StateOf(static_cast<uint8_t>(t), static_cast<uint8_t>(s)) != kSectorGood) ++damaged;
+  return damaged;
+}
+
+}  // namespace
+
+// The whole disk is read before the target is made, so that a read that ends
+// the command leaves no half-written .trd behind.
+void MakeTrd() {
+  diag::Trace("MakeTrd", "NONE\n");
+  const char* target = config::TgtFile.data();
+  if (host::Exists(target)) diag::Say(kFatal, diag::kMsgTargetExists, EStat[kFatal], "MakeTrd", target);
+  const int disk = Tracks * (DSd + 1);
+  int tracks = AvailableTracks();
+  if (tracks < disk) diag::Say(kWarn, kMsgShortDisk, EStat[kWarn], "MakeTrd", BetaDump, tracks, disk);
+  if (tracks > disk) tracks = disk;
+  std::vector<uint8_t> out;
+  out.reserve(static_cast<std::size_t>(tracks) * kTrackBytes);
+  for (int t = 0; t < tracks; ++t) {
+    if (SeekTrk(static_cast<uint8_t>(t)) != 0) break;
+    out.insert(out.end(), TrkBuf.begin(), TrkBuf.end());
+  }
+  std::FILE* fp = host::OpenFile(target, "wbx");
+  if (!fp) {
+    const int msg = host::Exists(target) ? diag::kMsgTargetExists : kMsgCannotOpen;
+    diag::Say(kFatal, msg, EStat[kFatal], "MakeTrd", target);
+    return;
+  }
+  const bool written = std::fwrite(out.data(), 1, out.size(), fp) == out.size();
+  if (std::fclose(fp) != 0 || !written) {
+    diag::Say(kError, kMsgWriteError, EStat[kError], "MakeTrd", "tracks", target);
+    front::RaiseStatus(front::kStatusIncomplete);
+    return;
+  }
+  const unsigned done = static_cast<unsigned>(out.size() / kTrackBytes);
+  if (const int damaged = DamagedSectors(static_cast<int>(done))) {
+    diag::Say(kWarn, kMsgDamageWritten, EStat[kWarn], "MakeTrd", damaged, BetaDump);
+    front::RaiseStatus(front::kStatusIncomplete);
+  }
+  diag::Say(kInfo, kMsgWritten, EStat[kInfo], "MakeTrd", done, BetaDump, target);
+}
 
 }  // namespace image

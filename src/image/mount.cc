@@ -1,18 +1,24 @@
 #include "image/mount.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "catalogue/directory.h"
+#include "catalogue/entry.h"
+#include "config/options.h"
 #include "config/settings.h"
 #include "config/sources.h"
 #include "diag/messages.h"
 #include "front/shell.h"
 #include "host/host.h"
 #include "image/anadisk.h"
+#include "image/container.h"
+#include "image/formats.h"
 #include "image/geometry.h"
 #include "image/track.h"
-#include "util/argv.h"
 #include "util/strings.h"
 
 namespace image {
@@ -22,12 +28,14 @@ using diag::EStat;
 using diag::kDebug;
 using diag::kError;
 using diag::kFatal;
+using diag::kWarn;
 
 constexpr int kMsgCannotMount = 10;
 constexpr int kMsgCloseError = 12;
 constexpr int kMsgNoBuffer = 16;
 constexpr int kMsgNotBetaDisk = 37;
 constexpr int kMsgFreed = 32;
+constexpr int kMsgAmbiguous = 59;
 
 constexpr uint8_t kFirstDescriptor = 0x16;
 constexpr uint8_t kLastDescriptor = 0x19;
@@ -35,19 +43,95 @@ constexpr uint8_t kLastDescriptor = 0x19;
 constexpr int kInfoDescriptor = 0xE3;
 constexpr int kInfoFiles = 0xE4;
 constexpr int kInfoErased = 0xF4;
+constexpr int kInfoId = 0xE7;
+constexpr uint8_t kTrdosId = 0x10;
+constexpr int kCatalogueEntries = 128;
+constexpr int kEntryBytes = 16;
+// The largest container worth reading whole: a UDI of 128 cylinders, two
+// sides, with room to spare. Larger files can only be raw or AnaDisk dumps.
+constexpr std::size_t kMaxContainerBytes = 4u << 20;
+
+std::vector<uint8_t> Whole;  // the dump file while its container is decoded
+
+// A raw dump whose info sector and catalogue hold together: whole sectors,
+// the TR-DOS id, a known disk type and every entry up to the end marker
+// inside the disk that type describes.
+bool LooksLikeTrd(const std::vector<uint8_t>& d) {
+  if (d.size() % kSectorSize != 0 || d.size() < static_cast<std::size_t>(kInfoOffset + kSectorSize)) return false;
+  const uint8_t* info = d.data() + kInfoOffset;
+  const uint8_t type = info[kInfoDescriptor];
+  if (info[kInfoId] != kTrdosId || type < kFirstDescriptor || type > kLastDescriptor) return false;
+  const int sectors = TracksOf(type) * (DoubleSidedOf(type) + 1) * kSectorsPerTrack;
+  for (int k = 0; k < kCatalogueEntries; ++k) {
+    const uint8_t* e = d.data() + k * kEntryBytes;
+    if (e[0] == 0) break;
+    const int first = e[catalogue::kEntTrack] * kSectorsPerTrack + e[catalogue::kEntSector];
+    if (e[catalogue::kEntSector] >= kSectorsPerTrack || first + e[catalogue::kEntSectors] > sectors) return false;
+  }
+  return true;
+}
+
+// The extensions each kind is known by, for settling ambiguity.
+bool NamedAs(const char* kind, const char* name) {
+  const char* dot = std::strrchr(name, '.');
+  if (!dot) return false;
+  if (std::strcmp(kind, "Hobeta") == 0) return dot[1] == '$' || dot[1] == '!';
+  std::size_t n = 0;
+  for (; kind[n] && dot[1 + n]; ++n)
+    if (std::tolower(static_cast<unsigned char>(kind[n])) != std::tolower(static_cast<unsigned char>(dot[1 + n])))
+      return false;
+  return kind[n] == '\0' && dot[1 + n] == '\0';
+}
+
+// The container format of the file's content, whatever -M says, or null. A
+// file that passes a container's checks and is also a sane raw TR-DOS disk is
+// ambiguous: the name decides (the container's own extension makes it that
+// container, anything else a raw dump), and the choice is reported.
+const ContainerFormat* Recognise(const std::vector<uint8_t>& d, const char* name, bool quiet) {
+  for (int i = 0; i < kFormatCount; ++i) {
+    const ContainerFormat& f = Formats[i];
+    if (!f.probe(d.data(), d.size(), name)) continue;
+    if (config::O_MediaType != 0 || !LooksLikeTrd(d)) return &f;
+    const bool container = NamedAs(f.kind, name);
+    if (!quiet)
+      diag::Say(kWarn, kMsgAmbiguous, EStat[kWarn], "MountDisk", name, f.kind, container ? f.kind : "a raw dump");
+    return container ? &f : nullptr;
+  }
+  return nullptr;
+}
+
+// Decodes the file into the decoded disk when its content is a container.
+void MountContainer() {
+  ContainerKind = nullptr;
+  Whole.clear();
+  if (!host::ReadWhole(config::O_BetaDump.data(), kMaxContainerBytes, &Whole)) return;
+  const ContainerFormat* f = Recognise(Whole, BetaDump, false);
+  if (f) f->decode(Whole.data(), Whole.size(), BetaDump);
+  Whole.clear();
+  Whole.shrink_to_fit();
+}
 
 }  // namespace
+
+const char* ContainerOf(const char* path) {
+  std::vector<uint8_t> d;
+  if (!host::ReadWhole(path, kMaxContainerBytes, &d)) return nullptr;
+  const ContainerFormat* f = Recognise(d, util::basename(path), true);
+  return f ? f->kind : nullptr;
+}
 
 void MountDisk() {
   diag::Trace("MountDisk", "NONE\n");
   Ltk = 0;
   TrackSize = config::O_MediaType == 1 ? kAnaTrackBytes : kTrackBytes;
+  config::CheckDumpName("MountDisk");
   BetaDumpFp = host::OpenFile(config::O_BetaDump.data(), "rb");
   if (!BetaDumpFp) diag::Say(kFatal, kMsgCannotMount, EStat[kFatal], "MountDisk", config::O_BetaDump.data());
   if (std::setvbuf(BetaDumpFp, reinterpret_cast<char*>(InpBuf.data()), _IOFBF, TrackSize) != 0)
     diag::Say(kError, kMsgNoBuffer, EStat[kError], "MountDisk", config::O_BetaDump.data());
   config::_BFO_ = 1;
   BetaDump = util::basename(config::O_BetaDump.data());
+  MountContainer();
   GetTrk(0);
   const uint8_t* info = TrkBuf.data() + kInfoOffset;
   uint8_t d = info[kInfoDescriptor];
@@ -65,15 +149,10 @@ void UnMountDisk() {
     config::_BFO_ = 0;
     std::FILE* fp = BetaDumpFp;
     BetaDumpFp = nullptr;
+    ContainerKind = nullptr;
     if (std::fclose(fp) != 0) diag::Say(kError, kMsgCloseError, EStat[kError], "UnMountDisk", "unmount", BetaDump);
   }
-  if (config::_FFL_) {
-    config::_FFL_ = 0;
-    char** list = config::FileList;
-    config::FileList = nullptr;
-    diag::Say(kDebug, kMsgFreed, EStat[kDebug], "UnMountDisk", diag::Addr(list), "listfile");
-    util::free_va(list);
-  }
+  if (config::_FFL_) config::DropFileList("UnMountDisk");
 }
 
 void CleanUp() {
@@ -88,7 +167,7 @@ void CleanUp() {
     diag::Say(kDebug, kMsgFreed, EStat[kDebug], "CleanUp", old, "internal call");
   }
   if (config::_FFL_ || config::_BFO_) UnMountDisk();
-  config::FileList = nullptr;
+  config::DropFileList("CleanUp");
 }
 
 }  // namespace image

@@ -1,10 +1,12 @@
 #include "image/track.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "config/settings.h"
 #include "diag/messages.h"
 #include "image/anadisk.h"
+#include "image/container.h"
 #include "image/geometry.h"
 
 namespace image {
@@ -16,6 +18,17 @@ using diag::kError;
 constexpr int kMsgAccessFailed = 21;
 constexpr int kMsgWrongTrack = 22;
 constexpr int8_t kAnaDisk = 1;
+constexpr int kMsgEof = 0;
+
+// A track of a mounted container, from the decoded disk. A place outside the
+// geometry the container stores ends the command as the end of a raw dump does.
+void ServeTrack() {
+  for (int s = 0; s < kSectorsPerTrack; ++s) {
+    const uint8_t* sector = SectorAt(Ftk, Fsd, s + 1);
+    if (!sector) diag::Say(diag::kFatal, kMsgEof, EStat[diag::kFatal], "GetTrk", BetaDump);
+    std::memcpy(TrkBuf.data() + s * kSectorSize, sector, kSectorSize);
+  }
+}
 
 }  // namespace
 
@@ -24,6 +37,10 @@ void GetTrk(uint8_t LogTk) {
   if (LogTk != Ltk) diag::Say(kError, kMsgWrongTrack, EStat[kError], "GetTrk", Ltk, LogTk);
   Ftk = LogTk_to_FysTk(LogTk);
   Fsd = LogTk_to_FysSd(LogTk);
+  if (ContainerKind) {
+    ServeTrack();
+    return;
+  }
   const uint8_t* entry = FscSeq[config::O_InterLeave & (kInterleaves - 1)].data();
   for (int8_t pos = 0; *entry != 0; ++entry, ++pos) {
     if (config::O_MediaType == kAnaDisk) entry = CheckHeader(FscSeq, entry, pos, LogTk);
@@ -36,7 +53,7 @@ int SeekTrk(uint8_t ReqLtk) {
   if (ReqLtk == Ltk) return 0;
   if (config::_SMS_) {
     long offset = static_cast<long>(static_cast<uint32_t>(ReqLtk) * TrackSize);
-    if (std::fseek(BetaDumpFp, offset, SEEK_SET) != 0) {
+    if (!ContainerKind && std::fseek(BetaDumpFp, offset, SEEK_SET) != 0) {
       diag::Say(kError, kMsgAccessFailed, EStat[kError], "SeekTrk", "Random", ReqLtk, BetaDump);
       return -1;
     }

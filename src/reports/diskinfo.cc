@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "diag/messages.h"
+#include "image/container.h"
 #include "image/geometry.h"
 
 namespace reports {
@@ -39,6 +40,24 @@ std::array<char, kLabelLen + 1> Field(const uint8_t* p) {
   return text;
 }
 
+int DamagedSectors() {
+  int n = 0;
+  for (uint8_t state : image::SectorStates)
+    if (state != image::kSectorGood) ++n;
+  return n;
+}
+
+// What the container itself stores, beside the disk it holds.
+void ContainerInfo() {
+  std::printf(
+      "\nCONTAINER IMAGE\n"
+      "---------------\n");
+  std::printf("%s%8s\n", "Kind of image..............", image::ContainerKind);
+  std::printf("%s%8u\n", "Cylinders as stored........", static_cast<unsigned>(image::StoredCylinders));
+  std::printf("%s%8u\n", "Sides as stored............", static_cast<unsigned>(image::StoredSides));
+  std::printf("%s%8u\n", "Damaged or missing sectors.", static_cast<unsigned>(DamagedSectors()));
+}
+
 }  // namespace
 
 void DiskInfo(const uint8_t* Boots) {
@@ -62,6 +81,7 @@ void DiskInfo(const uint8_t* Boots) {
               "First sector of data area.......", static_cast<unsigned>(kDirectorySectors));
   std::printf("%s%4u\n", "Ending cylinder................", image::Tracks - 1u);
   std::printf("Ending sector..................  16\n");
+  if (image::ContainerKind) ContainerInfo();
 }
 
 void VolInfo(const uint8_t* BootSector) {

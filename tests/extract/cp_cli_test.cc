@@ -848,7 +848,8 @@ TEST(CpDamagedTest, DataOfThreeSectorsWithAndWithoutForcedSize) {
   } cases[] = {
       {{"-C0"}, "arr.chr", asChars + Copied("arr", "out/arr.chr"), range},
       {{"-C4"}, "arr.tap", asChars + Copied("arr", "out/arr.tap"),
-       Cat({TapBlock(0x00, TapeHeader(kCharKind, "arr", 300, 0xC100, 0)), TapBlock(0xFF, range)})},
+       // The header announces the 556 bytes its data block holds.
+       Cat({TapBlock(0x00, TapeHeader(kCharKind, "arr", 556, 0xC100, 0)), TapBlock(0xFF, range)})},
       {{"-C0", "-s"}, "arr.cod", forced + Copied("arr", "out/arr.cod"), sectors},
       {{"-C4", "-s"}, "arr.tap", forced + Copied("arr", "out/arr.tap"),
        Cat({TapBlock(0x00, TapeHeader(kCodeKind, "arr", 768, kCodeAddress, 0)),

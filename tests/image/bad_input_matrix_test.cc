@@ -273,8 +273,10 @@ std::vector<Case> Counts() {
          harden::MakeDir(dir, "out");
        },
        {"cp", "-M0", "-C0", "-Fdisk.trd", "out"}, "",
-       "(ERROR) CheckLength: File 'huge' needs 1 sectors but allocates 255 sectors\n" +
-           BasicCopied("huge", "out/huge.bas", 4660),
+       // The line stands at the length word + 2, beyond the 255 sectors: no line.
+       "(ERROR) CheckLength: File 'huge' needs 1 sectors but allocates 255 sectors\n"
+       "(WARN ) RunLine: Unable to determine autoRUN linenumber of program 'huge'\n" +
+           harden::Copied("huge", "out/huge.bas"),
        0, "out",
        [](auto& dir) {
          const Bytes all = kit::Pattern(255 * kit::kSectorSize, 9);

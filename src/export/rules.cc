@@ -1,0 +1,217 @@
+#include "export/rules.h"
+
+#include <cstring>
+#include <string>
+
+#include "catalogue/directory.h"
+#include "diag/messages.h"
+#include "export/files.h"
+#include "front/verbs.h"
+#include "host/host.h"
+#include "image/geometry.h"
+
+namespace exports {
+
+std::array<char, kTargetSize> Target = {};
+
+namespace {
+
+using catalogue::Word;
+using diag::EStat;
+using diag::kError;
+using diag::kFatal;
+using diag::kInfo;
+using diag::kWarn;
+
+constexpr int kMsgWritten = 82;      // catalogue name, host name
+constexpr int kMsgWrittenMany = 83;  // count, host name
+constexpr int kMsgLengthKept = 84;   // catalogue name, length, sectors, bytes kept
+constexpr int kMsgNotWhole = 85;     // catalogue name, bytes missing, bytes allocated
+constexpr int kMsgDamaged = 86;      // catalogue name
+constexpr int kMsgNothingSelected = 87;  // target
+constexpr int kMsgOpen = 15;         // host name
+constexpr int kMsgClose = 12;        // "clos", host name
+constexpr int kMsgWrite = 17;        // what, host name
+
+constexpr uint8_t kEndOfVariables = 0x80;
+constexpr uint8_t kTrailerMark = 0xAA;
+constexpr const char* kUnsafe = "/\\:*?\"<>|";
+constexpr uint8_t kFirstSafe = 0x20;
+constexpr uint8_t kLastSafe = 0x7E;
+constexpr char kReplacement = '_';
+constexpr const char* kNoName = "noname";
+constexpr const char* kHobetaMark = ".$";
+constexpr const char* kTempTemplate = "vemoXXXXXX";
+constexpr int kDigits = 10;
+
+bool WriteFailed = false;  // a write to the file last opened failed
+
+void Fail() { front::RaiseStatus(front::kStatusIncomplete); }
+
+// File's name as ls shows it, made safe; "noname" when nothing is left.
+void SafeBase(char* out) {
+  const char* name = File.name.data();
+  std::strcpy(out, *name ? name : kNoName);
+  MakeSafe(out);
+}
+
+void SetTarget(const std::string& path) { std::memcpy(Target.data(), path.c_str(), path.size() + 1); }
+
+std::FILE* Opened(std::FILE* file) {
+  WriteFailed = false;
+  return file;
+}
+
+std::FILE* NotOpened(const char* operation) {
+  diag::Say(kError, kMsgOpen, EStat[kError], operation, Target.data());
+  Fail();
+  return nullptr;
+}
+
+// A unique file beside the wanted one, once its ten digit names are taken.
+std::FILE* OpenTemporary(std::size_t dirLen, const char* operation) {
+  SetTarget(std::string(Target.data(), dirLen) + kTempTemplate);
+  if (!host::MakeUniqueFile(Target.data())) return NotOpened(operation);
+  std::FILE* file = host::OpenFile(Target.data(), "wb");
+  return file ? Opened(file) : NotOpened(operation);
+}
+
+// Closes file; true when every byte reached the host.
+bool Closed(std::FILE* file, const char* operation) {
+  if (std::fflush(file) != 0 && !WriteFailed) {
+    WriteFailed = true;
+    diag::Say(kError, kMsgWrite, EStat[kError], operation, "data", Target.data());
+  }
+  if (std::fclose(file) != 0 && !WriteFailed) {
+    WriteFailed = true;
+    diag::Say(kError, kMsgClose, EStat[kError], operation, "clos", Target.data());
+  }
+  if (WriteFailed) Fail();
+  return !WriteFailed;
+}
+
+}  // namespace
+
+std::size_t ExactLength(const char* operation) {
+  const uint8_t* entry = File.entry.data();
+  const bool basic = entry[catalogue::kEntType] == 'B';
+  const std::size_t length = Word(entry + (basic ? catalogue::kEntStart : catalogue::kEntLength));
+  const std::size_t stored = basic ? length + kBasicTrailer : length;
+  const std::size_t needed = (stored + image::kSectorSize - 1) / image::kSectorSize;
+  const std::size_t sectors = entry[catalogue::kEntSectors];
+  if (length <= File.allocated && sectors <= needed) return length;
+  diag::Say(kWarn, kMsgLengthKept, EStat[kWarn], operation, File.shown.data(), static_cast<unsigned>(length),
+            static_cast<unsigned>(sectors), static_cast<unsigned>(File.allocated));
+  return File.allocated;
+}
+
+bool ReadWhole(const char* operation) {
+  if (File.read < File.allocated) {
+    std::memset(File.data.data() + File.read, 0, File.allocated - File.read);
+    diag::Say(kError, kMsgNotWhole, EStat[kError], operation, File.shown.data(),
+              static_cast<unsigned>(File.allocated - File.read), static_cast<unsigned>(File.allocated));
+  } else if (File.damaged) {
+    diag::Say(kError, kMsgDamaged, EStat[kError], operation, File.shown.data());
+  } else {
+    return true;
+  }
+  Fail();
+  return false;
+}
+
+uint16_t AutostartLine() {
+  const uint8_t* entry = File.entry.data();
+  const std::size_t length = Word(entry + catalogue::kEntStart);
+  if (entry[catalogue::kEntType] != 'B' || length + kBasicTrailer > File.read) return kNoAutostart;
+  const uint8_t* trailer = File.data.data() + length;
+  if (trailer[0] != kEndOfVariables || trailer[1] != kTrailerMark) return kNoAutostart;
+  const uint16_t line = Word(trailer + 2);
+  return line < kNoAutostart ? line : kNoAutostart;
+}
+
+void MakeSafe(char* name) {
+  for (char* p = name; *p; ++p) {
+    const auto c = static_cast<uint8_t>(*p);
+    if (c < kFirstSafe || c > kLastSafe || std::strchr(kUnsafe, *p)) *p = kReplacement;
+  }
+}
+
+void HostName(char* out) {
+  SafeBase(out);
+  std::size_t n = std::strlen(out);
+  out[n++] = '.';
+  catalogue::ShownExtension(File.entry.data(), out + n);
+  MakeSafe(out + n);
+}
+
+void HobetaName(char* out) {
+  SafeBase(out);
+  std::strcat(out, kHobetaMark);
+  const std::size_t n = std::strlen(out);
+  out[n] = static_cast<char>(File.entry[catalogue::kEntType]);
+  out[n + 1] = '\0';
+  MakeSafe(out + n);
+}
+
+std::FILE* OpenTarget(const char* base, const char* operation, const char* suffix) {
+  const std::string path = std::string(config::TgtDir.data()) + base + suffix;
+  if (path.size() >= kTargetSize || !*base) {
+    diag::Say(kError, diag::kMsgPathTooLong, EStat[kError], operation, path.c_str(),
+              static_cast<unsigned>(kTargetSize - 1));
+    Fail();
+    return nullptr;
+  }
+  SetTarget(path);
+  const std::size_t last = path.size() - std::strlen(suffix) - 1;
+  // The wanted name first, then its last character replaced by each digit.
+  for (int digit = -1; digit < kDigits; ++digit) {
+    if (digit >= 0) Target[last] = static_cast<char>('0' + digit);
+    if (host::Exists(Target.data())) continue;
+    std::FILE* file = host::OpenFile(Target.data(), "wbx");
+    if (file) return Opened(file);
+    // Taken between the test and the creation: try the next name.
+    if (!host::Exists(Target.data())) return NotOpened(operation);
+  }
+  return OpenTemporary(std::strlen(config::TgtDir.data()), operation);
+}
+
+void RefuseExistingTarget(const char* operation) {
+  if (host::Exists(config::TgtFile.data()))
+    diag::Say(kFatal, diag::kMsgTargetExists, EStat[kFatal], operation, config::TgtFile.data());
+}
+
+std::FILE* OpenTargetFile(const char* operation) {
+  RefuseExistingTarget(operation);
+  SetTarget(config::TgtFile.data());
+  std::FILE* file = host::OpenFile(Target.data(), "wbx");
+  if (file) return Opened(file);
+  RefuseExistingTarget(operation);
+  return NotOpened(operation);
+}
+
+bool WriteTarget(std::FILE* file, const uint8_t* bytes, std::size_t count, const char* operation) {
+  if (WriteFailed) return false;
+  if (std::fwrite(bytes, 1, count, file) == count) return true;
+  WriteFailed = true;
+  diag::Say(kError, kMsgWrite, EStat[kError], operation, "data", Target.data());
+  return false;
+}
+
+void NothingSelected(const char* target, const char* operation) {
+  diag::Say(kError, kMsgNothingSelected, EStat[kError], operation, target);
+  Fail();
+}
+
+bool CloseTarget(std::FILE* file, const char* what, const char* operation) {
+  if (!Closed(file, operation)) return false;
+  diag::Say(kInfo, kMsgWritten, EStat[kInfo], operation, what, Target.data());
+  return true;
+}
+
+bool CloseTargetFile(std::FILE* file, unsigned files, const char* operation) {
+  if (!Closed(file, operation)) return false;
+  diag::Say(kInfo, kMsgWrittenMany, EStat[kInfo], operation, files, Target.data());
+  return true;
+}
+
+}  // namespace exports
