@@ -101,11 +101,11 @@ const char* const EMsg[kMessageCount] = {
     // ---- Container images: TD0, UDI, FDI, DSK/EDSK: 65..74
     "(%s) %s: %s of '%s' wrong (stored %0*lXh, calculated %0*lXh); reading on\n",
     "(%s) %s: '%s' cut short at byte %lu, in %s; data up to the cut kept\n",
-    "(%s) %s: Cylinder %u side %u of '%s': %s\n",
+    "(%s) %s: Track %u side %u of '%s': %s\n",
     "(%s) %s: '%s' uses %s, which VEMO does not read\n",
-    "(%s) %s: Sector %u on cylinder %u side %u of '%s': %s\n",
-    "(%s) %s: Cylinder %u side %u of '%s': %u sector(s) of other sizes or numbers ignored\n",
+    "(%s) %s: Track %u side %u sector %u of '%s': %s\n",
     "(%s) %s: '%s' has %u cylinders; only the first %u read\n",
+    "",  // 71 free
     "",  // 72 free
     "",  // 73 free
     "",  // 74 free

@@ -12,7 +12,6 @@
 namespace image {
 namespace {
 
-constexpr char kOp[] = "ReadDsk";
 constexpr char kExtended[] = "EXTENDED";
 constexpr char kDiskInfo[] = "Disk-Info";
 constexpr int kDiskInfoAt = 0x17;
@@ -55,12 +54,12 @@ bool ReadBlock(const uint8_t* data, std::size_t size, std::size_t at, std::size_
   const int count = Left(size, at) > static_cast<std::size_t>(kSectorCount) ? t[kSectorCount] : 0;
   const std::size_t list = kSectorList + kSectorInfo * count;
   if (Left(size, at) < list) {
-    SayCut(at, Say("cylinder %d side %d", cylinder, side));
+    SayCut(at, Say("track %d side %d", cylinder, side));
     return false;
   }
   if (t[kTrackCylinder] != cylinder || t[kTrackSide] != side)
     SayTrack(diag::kWarn, cylinder, side,
-             Say("track block says cylinder %d side %d; its place in the file is trusted", t[kTrackCylinder], t[kTrackSide]));
+             Say("track block says track %d side %d; its place in the file is trusted", t[kTrackCylinder], t[kTrackSide]));
   std::size_t pos = at + (list + kInfoBlock - 1) / kInfoBlock * kInfoBlock;
   bool overrun = false;
   for (int s = 0; s < count; ++s) {
@@ -69,7 +68,7 @@ bool ReadBlock(const uint8_t* data, std::size_t size, std::size_t at, std::size_
     const bool noData = stored == 0 || ((e[4] | e[5]) & kMissingMark);
     const std::size_t available = std::min<std::size_t>({Left(size, pos), stored, kSectorSize});
     if (!noData && available < std::min<std::size_t>(stored, kSectorSize)) {
-      SayCut(std::min(pos, size), Say("cylinder %d side %d", cylinder, side));
+      SayCut(std::min(pos, size), Say("track %d side %d", cylinder, side));
       OfferSector(e[2], e[3], available ? data + pos : nullptr, available, false);
       return false;
     }
@@ -95,7 +94,7 @@ bool ProbeDsk(const uint8_t* data, std::size_t size, const char*) {
 void DecodeDsk(const uint8_t* data, std::size_t size, const char* name) {
   const int cylinders = data[kTracksByte];
   const int sides = data[kSidesByte] & kSidesMask;
-  StartStored(Extended(data) ? "EDSK" : "DSK", kOp, name, cylinders, sides);
+  StartStored(Extended(data) ? "EDSK" : "DSK", name, cylinders, sides);
   std::size_t at = kInfoBlock;
   for (int i = 0; i < cylinders * sides; ++i) {
     const int cylinder = i / sides;
@@ -103,7 +102,7 @@ void DecodeDsk(const uint8_t* data, std::size_t size, const char* name) {
     const std::size_t block = Extended(data) ? data[kTrackSizeTable + i] * kBlockUnit : Word(data + kTrackSizeField);
     if (block == 0) continue;  // not formatted: nothing stored
     if (Left(size, at) < kTrackInfoLength) {
-      SayCut(std::min(at, size), Say("cylinder %d side %d", cylinder, side));
+      SayCut(std::min(at, size), Say("track %d side %d", cylinder, side));
       break;
     }
     BeginTrack(cylinder, side);

@@ -10,7 +10,6 @@
 namespace image {
 namespace {
 
-constexpr char kOp[] = "ReadFdi";
 constexpr std::size_t kHeaderSize = 14;
 constexpr int kCylindersField = 4;
 constexpr int kHeadsField = 6;
@@ -65,7 +64,7 @@ bool ProbeFdi(const uint8_t* data, std::size_t size, const char*) {
 void DecodeFdi(const uint8_t* data, std::size_t size, const char* name) {
   const int heads = static_cast<int>(Heads(data));
   const int tracks = static_cast<int>(Cylinders(data)) * heads;
-  StartStored("FDI", kOp, name, static_cast<int>(Cylinders(data)), heads);
+  StartStored("FDI", name, static_cast<int>(Cylinders(data)), heads);
   std::size_t at = TableStart(data);
   bool cutSaid = false;
   for (int t = 0; t < tracks; ++t) {
@@ -84,7 +83,7 @@ void DecodeFdi(const uint8_t* data, std::size_t size, const char* name) {
       const std::size_t pos = track + Word(e + 5);
       const std::size_t available = std::min<std::size_t>(Left(size, pos), kSectorSize);
       if (available < static_cast<std::size_t>(kSectorSize) && !cutSaid) {
-        std::snprintf(gWhere.data(), gWhere.size(), "sector %d of cylinder %d side %d", r, cylinder, side);
+        std::snprintf(gWhere.data(), gWhere.size(), "track %d side %d sector %d", cylinder, side, r);
         SayCut(std::min(pos, size), gWhere.data());
         cutSaid = true;
       }

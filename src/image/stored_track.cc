@@ -18,14 +18,13 @@ constexpr int kMsgCut = 66;
 constexpr int kMsgTrack = 67;
 constexpr int kMsgUnsupported = 68;
 constexpr int kMsgSector = 69;
-constexpr int kMsgIgnored = 70;
-constexpr int kMsgTooLarge = 71;
+constexpr int kMsgTooLarge = 70;
 
 // What the decoding found of each logical sector: nothing yet, or the state of
 // the copy kept.
 constexpr uint8_t kNotFound = 0xFF;
 
-const char* gOp = "";    // operation named in messages
+const char* gOp = "";    // operation named in messages: the reader's
 const char* gName = "";  // base name of the image
 int gCylinder = 0;       // the track being filled
 int gSide = 0;
@@ -38,13 +37,13 @@ int Index(int cylinder, int side, int r) {
 
 }  // namespace
 
-void StartStored(const char* kind, const char* op, const char* name, int cylinders, int sides) {
-  gOp = op;
-  gName = name;
-  if (cylinders > kMaxCylinders) SayTooLarge(cylinders);
+void StartStored(const char* kind, const char* name, int cylinders, int sides) {
   StartDisk(kind, cylinders, sides);
+  gOp = ReaderName();
+  gName = name;
   gFound.fill(kNotFound);
   BeginTrack(0, 0);
+  if (cylinders > kMaxCylinders) SayTooLarge(cylinders);
 }
 
 void BeginTrack(int cylinder, int side) {
@@ -72,9 +71,7 @@ void OfferSector(int r, int n, const uint8_t* data, std::size_t available, bool 
 }
 
 void EndTrack() {
-  if (gIgnored > 0)
-    diag::Say(kWarn, kMsgIgnored, EStat[kWarn], gOp, static_cast<unsigned>(gCylinder),
-              static_cast<unsigned>(gSide), gName, static_cast<unsigned>(gIgnored));
+  if (gIgnored > 0) IgnoredSectors(gCylinder, gSide);
   gIgnored = 0;
 }
 
@@ -102,8 +99,8 @@ void SayTrack(int level, int cylinder, int side, const char* what) {
 }
 
 void SaySector(int r, int cylinder, int side, const char* what) {
-  diag::Say(kWarn, kMsgSector, EStat[kWarn], gOp, static_cast<unsigned>(r), static_cast<unsigned>(cylinder),
-            static_cast<unsigned>(side), gName, what);
+  diag::Say(kWarn, kMsgSector, EStat[kWarn], gOp, static_cast<unsigned>(cylinder), static_cast<unsigned>(side),
+            static_cast<unsigned>(r), gName, what);
 }
 
 void SayTooLarge(int cylinders) {

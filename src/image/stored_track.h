@@ -19,9 +19,8 @@ inline unsigned long Dword(const uint8_t* p) {
 // Bytes between offset and size, zero when offset lies past the end.
 inline std::size_t Left(std::size_t size, std::size_t offset) { return offset < size ? size - offset : 0; }
 
-// Starts the decoded disk for a reader: op names the reader in messages,
-// name is the image's base name.
-void StartStored(const char* kind, const char* op, const char* name, int cylinders, int sides);
+// Starts the decoded disk for a reader; name is the image's base name.
+void StartStored(const char* kind, const char* name, int cylinders, int sides);
 // The sectors that follow belong to this physical track.
 void BeginTrack(int cylinder, int side);
 // One sector as stored: ID fields R and N, its data (null when it has no data

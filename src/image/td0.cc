@@ -12,7 +12,6 @@
 namespace image {
 namespace {
 
-constexpr char kOp[] = "ReadTd0";
 constexpr std::size_t kHeaderSize = 12;
 constexpr std::size_t kCrcSpan = 10;         // the header CRC covers bytes 0..9
 constexpr std::size_t kCommentHeader = 10;
@@ -104,7 +103,7 @@ bool Expand(const uint8_t* p, std::size_t n, std::size_t want) {
 }
 
 const char* TrackName(int cylinder, int side) {
-  std::snprintf(gWhere.data(), gWhere.size(), "cylinder %d side %d", cylinder, side);
+  std::snprintf(gWhere.data(), gWhere.size(), "track %d side %d", cylinder, side);
   return gWhere.data();
 }
 
@@ -145,7 +144,7 @@ std::size_t Sector(const uint8_t* body, std::size_t size, std::size_t at, std::s
 
 // Walks the tracks of the body; with place unset only the geometry is found.
 void Walk(const uint8_t* body, std::size_t size, std::size_t at, std::size_t base, bool place, int& cylinders,
-          int& sides) {
+          int& highest, int& sides) {
   while (true) {
     if (Left(size, at) < 1 || (body[at] != kEndOfImage && Left(size, at) < kTrackHeader)) {
       if (place) SayCut(base + at, "the track list");
@@ -156,11 +155,12 @@ void Walk(const uint8_t* body, std::size_t size, std::size_t at, std::size_t bas
     const int cylinder = t[1];
     const int side = t[2] & 1;
     at += kTrackHeader;
-    cylinders = std::max(cylinders, cylinder + 1);
+    highest = std::max(highest, cylinder + 1);
+    if (cylinder < kMaxCylinders) cylinders = std::max(cylinders, cylinder + 1);
     sides = std::max(sides, side + 1);
     if (place) {
       if (!TrackCrcGood(t)) {
-        std::snprintf(gWhere.data(), gWhere.size(), "Header CRC of cylinder %d side %d", cylinder, side);
+        std::snprintf(gWhere.data(), gWhere.size(), "Header CRC of track %d side %d", cylinder, side);
         SayChecksum(gWhere.data(), 2, t[3], Crc(t, 3) & 0xFF);
       }
       BeginTrack(cylinder, side);
@@ -195,11 +195,10 @@ void DecodeTd0(const uint8_t* data, std::size_t size, const char* name) {
     bodySize = Unlzh(body, bodySize, gBody.data(), gBody.size());
     body = gBody.data();
   }
-  int cylinders = 0;
+  int cylinders = 0;  // those VEMO keeps
+  int highest = 0;    // those the image holds
   int sides = data[kSidesByte] == 1 ? 1 : 2;
   const std::size_t first = FirstTrack(data, body, bodySize);
-  Walk(body, bodySize, first, kHeaderSize, false, cylinders, sides);
-  StartStored("TD0", kOp, name, cylinders, sides);
   const bool trackGood = Left(bodySize, first) >= kTrackHeader && TrackCrcGood(body + first);
   const bool ended = Left(bodySize, first) >= 1 && body[first] == kEndOfImage;
   const bool hasComment = data[kStepping] & kHasComment;
@@ -211,15 +210,18 @@ void DecodeTd0(const uint8_t* data, std::size_t size, const char* name) {
   }
   // An unpacked stream that makes no sense came from another compression.
   if (Compressed(data) && !(hasComment && commentGood) && !trackGood && !ended) {
+    StartStored("TD0", name, 0, sides);
     SayUnsupported("an older Teledisk compression");
-    StartStored("TD0", kOp, name, 0, sides);
     return;
   }
+  Walk(body, bodySize, first, kHeaderSize, false, cylinders, highest, sides);
+  StartStored("TD0", name, cylinders, sides);
+  if (highest > kMaxCylinders) SayTooLarge(highest);
   if (bodySize < first) {
     SayCut(kHeaderSize + bodySize, "the comment");
   } else {
     if (!commentGood) SayChecksum("Comment CRC", 4, Word(body), commentCrc);
-    Walk(body, bodySize, first, kHeaderSize, true, cylinders, sides);
+    Walk(body, bodySize, first, kHeaderSize, true, cylinders, highest, sides);
   }
   FinishStored();
 }

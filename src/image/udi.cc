@@ -14,7 +14,6 @@
 namespace image {
 namespace {
 
-constexpr char kOp[] = "ReadUdi";
 constexpr std::size_t kHeaderSize = 16;
 constexpr std::size_t kCrcSize = 4;
 constexpr int kCrcOffsetField = 4;
@@ -218,11 +217,11 @@ void DecodeUdi(const uint8_t* data, std::size_t size, const char* name) {
   const int cylinders = data[kCylindersByte] + 1;
   const int sides = data[kSidesByte] + 1;
   if (data[0] == 'u') {
-    StartStored("UDI", kOp, name, 0, sides);
+    StartStored("UDI", name, 0, sides);
     SayUnsupported("the packed UDI variant");
     return;
   }
-  StartStored("UDI", kOp, name, cylinders, sides);
+  StartStored("UDI", name, cylinders, sides);
   const std::size_t end = DataEnd(data, size);
   if (end == size - kCrcSize && !CrcGood(data, size))
     SayChecksum("CRC32", 8, Dword(data + end), UdiCrc(data, end));
@@ -237,7 +236,7 @@ void DecodeUdi(const uint8_t* data, std::size_t size, const char* name) {
       break;  // the length of an unknown record is unknown too
     }
     if (headerCut || Left(end, at) < length) {
-      std::snprintf(gText.data(), gText.size(), "cylinder %d side %d", cylinder, side);
+      std::snprintf(gText.data(), gText.size(), "track %d side %d", cylinder, side);
       SayCut(at, gText.data());
       // What the cut record still holds of a plain track is read.
       if (!headerCut && data[at] == kMfm) {

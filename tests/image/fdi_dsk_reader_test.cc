@@ -22,13 +22,12 @@ using kit::StoredDisk;
 
 constexpr std::size_t kSector = kit::kSectorSize;
 
-// One cylinder, two sides, sectors 1 and 2 of each track.
+// One cylinder, two sides, every sector with its own data.
 StoredDisk Small() {
   StoredDisk s = kit::StoreDisk(kit::NewDisk(0x16), 1, false);
   s.cylinders = 1;
   s.tracks.resize(2);
   for (kit::StoredTrack& t : s.tracks) {
-    t.sectors.resize(2);
     for (kit::StoredSector& sec : t.sectors) sec.data = kit::Pattern(kSector, static_cast<uint8_t>(sec.r + 4 * t.side));
   }
   return s;
@@ -68,27 +67,27 @@ void RunCases(const std::string& format, const std::string& op, const std::vecto
 std::function<void(const Decoded&)> Intact(const StoredDisk& small) {
   return [small](const Decoded& d) {
     for (int t = 0; t < 2; ++t)
-      for (int r = 1; r <= 2; ++r) {
+      for (int r = 1; r <= kit::kSectorsPerTrack; ++r) {
         EXPECT_EQ(StateOf(d, t, r), image::kSectorGood) << t << "/" << r;
         EXPECT_EQ(DataOf(d, t, r), small.tracks[t].sectors[r - 1].data) << t << "/" << r;
       }
   };
 }
 
-// Sector 2 of side 1 holds its first `kept` bytes, the rest is gone.
+// The last sector (16 of side 1) holds its first `kept` bytes, the rest is gone.
 std::function<void(const Decoded&)> LastSectorCut(const StoredDisk& small, std::size_t kept) {
   return [small, kept](const Decoded& d) {
-    EXPECT_EQ(StateOf(d, 1, 1), image::kSectorGood);
-    Bytes part = small.tracks[1].sectors[1].data;
+    EXPECT_EQ(StateOf(d, 1, 15), image::kSectorGood);
+    Bytes part = small.tracks[1].sectors[15].data;
     std::fill(part.begin() + static_cast<long>(kept), part.end(), 0);
-    EXPECT_EQ(StateOf(d, 1, 2), kept ? image::kSectorBadCrc : image::kSectorMissing);
-    EXPECT_EQ(DataOf(d, 1, 2), part);
+    EXPECT_EQ(StateOf(d, 1, 16), kept ? image::kSectorBadCrc : image::kSectorMissing);
+    EXPECT_EQ(DataOf(d, 1, 16), part);
   };
 }
 
 // ---- FDI ----------------------------------------------------------------------
 constexpr std::size_t kFdiHeader = 14;
-constexpr std::size_t kFdiTrackEntry = 7 + 2 * 7;
+constexpr std::size_t kFdiTrackEntry = 7 + kit::kSectorsPerTrack * 7;
 constexpr std::size_t kFdiText = kFdiHeader + 2 * kFdiTrackEntry;
 constexpr std::size_t kFdiData = kFdiText + 15;  // "VEMO test disk" and its NUL
 std::size_t FdiEntry(int t, int s) { return kFdiHeader + t * kFdiTrackEntry + 7 + s * 7; }
@@ -96,7 +95,7 @@ std::size_t FdiEntry(int t, int s) { return kFdiHeader + t * kFdiTrackEntry + 7 
 TEST(FdiReader, StructuralFaults) {
   const StoredDisk small = Small();
   const Bytes plain = kit::Fdi(small);
-  ASSERT_EQ(plain.size(), kFdiData + 4 * kSector);
+  ASSERT_EQ(plain.size(), kFdiData + 2 * kit::kSectorsPerTrack * kSector);
   ASSERT_EQ(Get16(plain, 10), kFdiData);
   auto edited = [&](std::function<void(Bytes&)> f) {
     return [=] {
@@ -106,8 +105,8 @@ TEST(FdiReader, StructuralFaults) {
     };
   };
   auto cutAt = [&](std::size_t n) { return [=] { return Bytes(plain.begin(), plain.begin() + static_cast<long>(n)); }; };
-  const std::size_t lastData = kFdiData + 3 * kSector;
-  RunCases("FDI", "ReadFdi",
+  const std::size_t lastData = kFdiData + (2 * kit::kSectorsPerTrack - 1) * kSector;
+  RunCases("FDI", "ReadFDI",
            {
                {"three heads", edited([](Bytes& b) { Set16(b, 6, 3); }), false, ""},
                {"no cylinders", edited([](Bytes& b) { Set16(b, 4, 0); }), false, ""},
@@ -127,25 +126,26 @@ TEST(FdiReader, StructuralFaults) {
                   return b;
                 },
                 true, "", Intact(small)},
-               {"a data CRC flag clear", edited([](Bytes& b) { b[FdiEntry(1, 0) + 4] = 0; }), true, "",
+               {"a data CRC flag clear", edited([](Bytes& b) { b[FdiEntry(1, 0) + 4] = 0; }), true,
+                kit::BadCrcLine("ReadFDI", 0, 1, 1),
                 [&](const Decoded& d) {
                   EXPECT_EQ(StateOf(d, 1, 1), image::kSectorBadCrc);
                   EXPECT_EQ(DataOf(d, 1, 1), small.tracks[1].sectors[0].data);
                 }},
                {"cut inside the last sector", cutAt(lastData + 100), true,
-                "(ERROR) ReadFdi: 'disk.img' cut short at byte " + std::to_string(lastData) +
-                    ", in sector 2 of cylinder 0 side 1; data up to the cut kept\n",
+                "(ERROR) ReadFDI: 'disk.img' cut short at byte " + std::to_string(lastData) +
+                    ", in track 0 side 1 sector 16; data up to the cut kept\n" + kit::BadCrcLine("ReadFDI", 0, 1, 16),
                 LastSectorCut(small, 100)},
                {"cut before the last sector", cutAt(lastData), true,
-                "(ERROR) ReadFdi: 'disk.img' cut short at byte " + std::to_string(lastData) +
-                    ", in sector 2 of cylinder 0 side 1; data up to the cut kept\n",
+                "(ERROR) ReadFDI: 'disk.img' cut short at byte " + std::to_string(lastData) +
+                    ", in track 0 side 1 sector 16; data up to the cut kept\n" + kit::MissingLine("ReadFDI", 0, 1, 16),
                 LastSectorCut(small, 0)},
            });
 }
 
 // ---- DSK and EDSK ----------------------------------------------------------------
 constexpr std::size_t kDiskInfo = 0x100;
-constexpr std::size_t kBlock = 0x100 + 2 * kSector;
+constexpr std::size_t kBlock = 0x100 + kit::kSectorsPerTrack * kSector;
 std::size_t BlockAt(int t) { return kDiskInfo + t * kBlock; }
 std::size_t DskEntry(int t, int s) { return BlockAt(t) + 0x18 + 8 * s; }
 
@@ -161,8 +161,8 @@ TEST(DskReader, StructuralFaults) {
     };
   };
   auto cutAt = [&](std::size_t n) { return [=] { return Bytes(plain.begin(), plain.begin() + static_cast<long>(n)); }; };
-  const std::size_t lastData = BlockAt(1) + 0x100 + kSector;
-  RunCases("DSK", "ReadDsk",
+  const std::size_t lastData = BlockAt(1) + 0x100 + (kit::kSectorsPerTrack - 1) * kSector;
+  RunCases("DSK", "ReadEDSK",
            {
                {"no track information at 100h", edited([](Bytes& b) { b[kDiskInfo + 3] = 'x'; }), false, ""},
                {"no Disk-Info after EXTENDED", edited([](Bytes& b) { b[0x17] = 'x'; }), false, ""},
@@ -170,19 +170,21 @@ TEST(DskReader, StructuralFaults) {
                {"three sides", edited([](Bytes& b) { b[0x31] = 3; }), false, ""},
                {"side count with bit 7", edited([](Bytes& b) { b[0x31] = 0x82; }), true, "", Intact(small)},
                {"a later block without track information", edited([](Bytes& b) { b[BlockAt(1)] = 'x'; }), true,
-                "(ERROR) ReadDsk: Cylinder 0 side 1 of 'disk.img': no track information; read as blank\n",
+                "(ERROR) ReadEDSK: Track 0 side 1 of 'disk.img': no track information; read as blank\n" +
+                    kit::MissingLines("ReadEDSK", 0, 1, 1, 16),
                 [](const Decoded& d) {
                   EXPECT_EQ(StateOf(d, 0, 2), image::kSectorGood);
                   EXPECT_EQ(StateOf(d, 1, 1), image::kSectorMissing);
                 }},
                {"a block naming another place", edited([](Bytes& b) { b[BlockAt(1) + 0x10] = 5, b[BlockAt(1) + 0x11] = 0; }),
                 true,
-                "(WARN ) ReadDsk: Cylinder 0 side 1 of 'disk.img': track block says cylinder 5 side 0; its place in "
+                "(WARN ) ReadEDSK: Track 0 side 1 of 'disk.img': track block says track 5 side 0; its place in "
                 "the file is trusted\n",
                 Intact(small)},
                {"a block smaller than its sectors", edited([](Bytes& b) { b[0x34] = 2; }), true,
-                "(WARN ) ReadDsk: Cylinder 0 side 0 of 'disk.img': sector data runs past the track block\n"
-                "(ERROR) ReadDsk: Cylinder 0 side 1 of 'disk.img': no track information; read as blank\n",
+                "(WARN ) ReadEDSK: Track 0 side 0 of 'disk.img': sector data runs past the track block\n"
+                "(ERROR) ReadEDSK: Track 0 side 1 of 'disk.img': no track information; read as blank\n" +
+                    kit::MissingLines("ReadEDSK", 0, 1, 1, 16),
                 [](const Decoded& d) { EXPECT_EQ(StateOf(d, 0, 2), image::kSectorGood); }},
                {"an unformatted track", [&] {
                   Bytes b = plain;
@@ -190,7 +192,7 @@ TEST(DskReader, StructuralFaults) {
                   b[0x34] = 0;
                   return b;
                 },
-                true, "",
+                true, kit::MissingLines("ReadEDSK", 0, 0, 1, 16),
                 [](const Decoded& d) {
                   EXPECT_EQ(StateOf(d, 0, 1), image::kSectorMissing);
                   EXPECT_EQ(StateOf(d, 1, 2), image::kSectorGood);
@@ -201,7 +203,7 @@ TEST(DskReader, StructuralFaults) {
                           b.begin() + static_cast<long>(BlockAt(1) + 0x100 + kSector));
                   b.resize(b.size() + kSector);
                 }),
-                true, "",
+                true, kit::MissingLine("ReadEDSK", 0, 1, 1),
                 [&](const Decoded& d) {
                   EXPECT_EQ(StateOf(d, 1, 1), image::kSectorMissing);
                   EXPECT_EQ(DataOf(d, 1, 2), small.tracks[1].sectors[1].data);
@@ -213,10 +215,10 @@ TEST(DskReader, StructuralFaults) {
                   const Bytes copy(b.begin() + static_cast<long>(BlockAt(0) + 0x100),
                                    b.begin() + static_cast<long>(BlockAt(0) + 0x100 + kSector));
                   b.insert(b.begin() + static_cast<long>(BlockAt(0) + 0x100 + kSector), copy.begin(), copy.end());
-                  b[0x34] = 4;
+                  b[0x34] += 1;
                   return b;
                 },
-                true, "",
+                true, kit::BadCrcLine("ReadEDSK", 0, 0, 1),
                 [&](const Decoded& d) {
                   EXPECT_EQ(StateOf(d, 0, 1), image::kSectorBadCrc);
                   EXPECT_EQ(DataOf(d, 0, 1), small.tracks[0].sectors[0].data);
@@ -224,16 +226,16 @@ TEST(DskReader, StructuralFaults) {
                   EXPECT_EQ(StateOf(d, 1, 2), image::kSectorGood);
                 }},
                {"cut inside the last sector", cutAt(lastData + 100), true,
-                "(ERROR) ReadDsk: 'disk.img' cut short at byte " + std::to_string(lastData) +
-                    ", in cylinder 0 side 1; data up to the cut kept\n",
+                "(ERROR) ReadEDSK: 'disk.img' cut short at byte " + std::to_string(lastData) +
+                    ", in track 0 side 1; data up to the cut kept\n" + kit::BadCrcLine("ReadEDSK", 0, 1, 16),
                 LastSectorCut(small, 100)},
                {"cut inside a track information block", cutAt(BlockAt(1) + 0x20), true,
-                "(ERROR) ReadDsk: 'disk.img' cut short at byte " + std::to_string(BlockAt(1)) +
-                    ", in cylinder 0 side 1; data up to the cut kept\n",
+                "(ERROR) ReadEDSK: 'disk.img' cut short at byte " + std::to_string(BlockAt(1)) +
+                    ", in track 0 side 1; data up to the cut kept\n" + kit::MissingLines("ReadEDSK", 0, 1, 1, 16),
                 [](const Decoded& d) { EXPECT_EQ(StateOf(d, 1, 1), image::kSectorMissing); }},
                {"cut after a track", cutAt(BlockAt(1)), true,
-                "(ERROR) ReadDsk: 'disk.img' cut short at byte " + std::to_string(BlockAt(1)) +
-                    ", in cylinder 0 side 1; data up to the cut kept\n",
+                "(ERROR) ReadEDSK: 'disk.img' cut short at byte " + std::to_string(BlockAt(1)) +
+                    ", in track 0 side 1; data up to the cut kept\n" + kit::MissingLines("ReadEDSK", 0, 1, 1, 16),
                 [](const Decoded& d) { EXPECT_EQ(StateOf(d, 0, 2), image::kSectorGood); }},
            });
 }
@@ -252,7 +254,7 @@ TEST(DskReader, ReadsDsktransImages) {
     const std::string cmd = "cd " + dir + " && dsktrans -itype raw -format trdos640 x.trd x." + type + " -otype " +
                             type + " > /dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    const Decoded d = kit::DecodeAs("DSK", "ReadDsk", kit::ReadBytes(dir + "/x." + type));
+    const Decoded d = kit::DecodeAs("DSK", type == "edsk" ? "ReadEDSK" : "ReadDSK", kit::ReadBytes(dir + "/x." + type));
     ASSERT_TRUE(d.taken);
     EXPECT_EQ(d.kind, type == "edsk" ? "EDSK" : "DSK");
     EXPECT_EQ(d.said, "");

@@ -33,18 +33,18 @@ struct Writer {
 
 const std::vector<Writer>& Writers() {
   static const std::vector<Writer> writers = {
-      {"TD0 plain", "TD0", "ReadTd0", "TD0", [](const StoredDisk& s) { return kit::Td0(s, false); }},
-      {"TD0 plain with comment", "TD0", "ReadTd0", "TD0",
+      {"TD0 plain", "TD0", "ReadTD0", "TD0", [](const StoredDisk& s) { return kit::Td0(s, false); }},
+      {"TD0 plain with comment", "TD0", "ReadTD0", "TD0",
        [](const StoredDisk& s) { return kit::Td0(s, false, std::string("made by\0the kit\0", 16)); }},
-      {"TD0 packed", "TD0", "ReadTd0", "TD0", [](const StoredDisk& s) { return kit::Td0(s, true); }},
-      {"TD0 packed with comment", "TD0", "ReadTd0", "TD0",
+      {"TD0 packed", "TD0", "ReadTD0", "TD0", [](const StoredDisk& s) { return kit::Td0(s, true); }},
+      {"TD0 packed with comment", "TD0", "ReadTD0", "TD0",
        [](const StoredDisk& s) { return kit::Td0(s, true, "a comment"); }},
-      {"UDI", "UDI", "ReadUdi", "UDI", [](const StoredDisk& s) { return kit::Udi(s); }},
-      {"UDI zlib tracks", "UDI", "ReadUdi", "UDI", [](const StoredDisk& s) { return kit::Udi(s, true); }},
-      {"UDI extended header", "UDI", "ReadUdi", "UDI", [](const StoredDisk& s) { return kit::Udi(s, false, 24); }},
-      {"FDI", "FDI", "ReadFdi", "FDI", [](const StoredDisk& s) { return kit::Fdi(s); }},
-      {"DSK", "DSK", "ReadDsk", "DSK", [](const StoredDisk& s) { return kit::Dsk(s, false); }},
-      {"EDSK", "DSK", "ReadDsk", "EDSK", [](const StoredDisk& s) { return kit::Dsk(s, true); }},
+      {"UDI", "UDI", "ReadUDI", "UDI", [](const StoredDisk& s) { return kit::Udi(s); }},
+      {"UDI zlib tracks", "UDI", "ReadUDI", "UDI", [](const StoredDisk& s) { return kit::Udi(s, true); }},
+      {"UDI extended header", "UDI", "ReadUDI", "UDI", [](const StoredDisk& s) { return kit::Udi(s, false, 24); }},
+      {"FDI", "FDI", "ReadFDI", "FDI", [](const StoredDisk& s) { return kit::Fdi(s); }},
+      {"DSK", "DSK", "ReadDSK", "DSK", [](const StoredDisk& s) { return kit::Dsk(s, false); }},
+      {"EDSK", "DSK", "ReadEDSK", "EDSK", [](const StoredDisk& s) { return kit::Dsk(s, true); }},
   };
   return writers;
 }
@@ -177,7 +177,7 @@ std::vector<Damage> Damages(const kit::Disk& disk) {
          v.insert(v.begin(), big);
          v.push_back(seventeen);
        },
-       {}, "(WARN ) %s: Cylinder 0 side 1 of 'disk.img': 2 sector(s) of other sizes or numbers ignored\n"},
+       {}, "(WARN ) %s: Track 0 side 1 of 'disk.img' holds sectors of another size or number; ignored\n"},
       {"a track with no sectors", [](StoredDisk& s) { SectorsOf(s, 3, 1).clear(); }, {}, ""},
   };
   for (int r = 1; r <= kit::kSectorsPerTrack; ++r)
@@ -204,9 +204,16 @@ TEST(SectorReaders, DamageLandsInTheDecodedDisk) {
       EXPECT_EQ(d.states, states);
       for (std::size_t lsn = 0; lsn < states.size(); ++lsn)
         EXPECT_EQ(SectorOf(d.disk, lsn), SectorOf(want, lsn)) << "sector " << lsn;
+      // Track messages come as the tracks are read, then each damaged sector's report in disk order.
       char said[256];
       std::snprintf(said, sizeof said, c.said.c_str(), w.op.c_str());
-      EXPECT_EQ(d.said, said);
+      std::string reports = said;
+      for (std::size_t lsn = 0; lsn < states.size(); ++lsn) {
+        const int cylinder = static_cast<int>(lsn / 32), side = static_cast<int>(lsn / 16 % 2), r = static_cast<int>(lsn % 16 + 1);
+        if (states[lsn] == image::kSectorMissing) reports += kit::MissingLine(w.op, cylinder, side, r);
+        if (states[lsn] == image::kSectorBadCrc) reports += kit::BadCrcLine(w.op, cylinder, side, r);
+      }
+      EXPECT_EQ(d.said, reports);
     }
 }
 

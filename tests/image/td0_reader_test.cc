@@ -25,16 +25,15 @@ constexpr std::size_t kTrackHeader = 4;
 constexpr std::size_t kSectorHeader = 6;
 constexpr std::size_t kRawBlock = 2 + 1 + kit::kSectorSize;  // length, method 0, the bytes
 constexpr std::size_t kSector = kSectorHeader + kRawBlock;
-constexpr std::size_t kTrack = kTrackHeader + 2 * kSector;
+constexpr std::size_t kTrack = kTrackHeader + kit::kSectorsPerTrack * kSector;
 
-// One cylinder, two sides, sectors 1 and 2 of each track holding data that
-// does not compress, so every sector is a raw block at a known place.
+// One cylinder, two sides, every sector holding data that does not
+// compress, so every sector is a raw block at a known place.
 StoredDisk Small() {
   StoredDisk s = kit::StoreDisk(kit::NewDisk(0x16), 1, false);
   s.cylinders = 1;
   s.tracks.resize(2);
   for (kit::StoredTrack& t : s.tracks) {
-    t.sectors.resize(2);
     for (kit::StoredSector& sec : t.sectors) sec.data = kit::Pattern(kit::kSectorSize, static_cast<uint8_t>(sec.r + 4 * t.side));
   }
   return s;
@@ -84,12 +83,12 @@ TEST(Td0Reader, StructuralFaults) {
   auto cutAt = [&](std::size_t n) { return [=] { return Bytes(plain.begin(), plain.begin() + static_cast<long>(n)); }; };
   auto intact = [&](const Decoded& d) {
     for (int t = 0; t < 2; ++t)
-      for (int r = 1; r <= 2; ++r) {
+      for (int r = 1; r <= kit::kSectorsPerTrack; ++r) {
         EXPECT_EQ(StateOf(d, t, r), image::kSectorGood) << t << "/" << r;
         EXPECT_EQ(DataOf(d, t, r), small.tracks[t].sectors[r - 1].data) << t << "/" << r;
       }
   };
-  const std::string cutAtEnd = "(ERROR) ReadTd0: 'disk.img' cut short at byte " + std::to_string(plain.size() - 1) +
+  const std::string cutAtEnd = "(ERROR) ReadTD0: 'disk.img' cut short at byte " + std::to_string(plain.size() - 1) +
                                ", in the track list; data up to the cut kept\n";
   const std::vector<Case> cases = {
       {"header CRC wrong", edited([](Bytes& b) { b[10] ^= 1; }), false, ""},
@@ -97,17 +96,19 @@ TEST(Td0Reader, StructuralFaults) {
       {"first track header CRC wrong", edited([](Bytes& b) { b[TrackAt(0) + 3] ^= 0x5A; }), false, ""},
       {"a later track header CRC wrong",
        edited([](Bytes& b) { b[TrackAt(1) + 3] ^= 0x5A; }), true,
-       "(WARN ) ReadTd0: Header CRC of cylinder 0 side 1 of 'disk.img' wrong (stored " +
+       "(WARN ) ReadTD0: Header CRC of track 0 side 1 of 'disk.img' wrong (stored " +
            Hex(plain[TrackAt(1) + 3] ^ 0x5A, 2) + "h, calculated " + Hex(plain[TrackAt(1) + 3], 2) + "h); reading on\n",
        intact},
       {"a track header CRC stored as zero", edited([](Bytes& b) { b[TrackAt(1) + 3] = 0; }), true, "", intact},
-      {"a sector's CRC byte wrong", edited([](Bytes& b) { b[SectorAt(1, 0) + 5] ^= 1; }), true, "",
+      {"a sector's CRC byte wrong", edited([](Bytes& b) { b[SectorAt(1, 0) + 5] ^= 1; }), true,
+       kit::BadCrcLine("ReadTD0", 0, 1, 1),
        [&](const Decoded& d) {
          EXPECT_EQ(StateOf(d, 1, 1), image::kSectorBadCrc);
          EXPECT_EQ(DataOf(d, 1, 1), small.tracks[1].sectors[0].data);
        }},
       {"unknown data encoding", edited([](Bytes& b) { b[SectorAt(0, 1) + kSectorHeader + 2] = 3; }), true,
-       "(WARN ) ReadTd0: Sector 2 on cylinder 0 side 0 of 'disk.img': data block badly encoded\n",
+       "(WARN ) ReadTD0: Track 0 side 0 sector 2 of 'disk.img': data block badly encoded\n" +
+           kit::BadCrcLine("ReadTD0", 0, 0, 2),
        [&](const Decoded& d) {
          EXPECT_EQ(StateOf(d, 0, 2), image::kSectorBadCrc);
          EXPECT_EQ(StateOf(d, 1, 1), image::kSectorGood);  // the block length still leads to the next sector
@@ -119,15 +120,18 @@ TEST(Td0Reader, StructuralFaults) {
          block[1] = 0;
          block[2] = 255;
        }),
-       true, "(WARN ) ReadTd0: Sector 1 on cylinder 0 side 0 of 'disk.img': data block badly encoded\n",
+       true,
+       "(WARN ) ReadTD0: Track 0 side 0 sector 1 of 'disk.img': data block badly encoded\n" +
+           kit::BadCrcLine("ReadTD0", 0, 0, 1),
        [&](const Decoded& d) {
          EXPECT_EQ(StateOf(d, 0, 1), image::kSectorBadCrc);
          EXPECT_EQ(StateOf(d, 0, 2), image::kSectorGood);
        }},
       {"no end marker", cutAt(plain.size() - 1), true, cutAtEnd, intact},
       {"cut inside a sector's data", cutAt(SectorAt(1, 1) + kSectorHeader + 100), true,
-       "(ERROR) ReadTd0: 'disk.img' cut short at byte " + std::to_string(SectorAt(1, 1) + kSectorHeader) +
-           ", in cylinder 0 side 1; data up to the cut kept\n",
+       "(ERROR) ReadTD0: 'disk.img' cut short at byte " + std::to_string(SectorAt(1, 1) + kSectorHeader) +
+           ", in track 0 side 1; data up to the cut kept\n" + kit::BadCrcLine("ReadTD0", 0, 1, 2) +
+           kit::MissingLines("ReadTD0", 0, 1, 3, 16),
        [&](const Decoded& d) {
          EXPECT_EQ(StateOf(d, 1, 1), image::kSectorGood);
          EXPECT_EQ(StateOf(d, 1, 2), image::kSectorBadCrc);
@@ -136,12 +140,12 @@ TEST(Td0Reader, StructuralFaults) {
          EXPECT_EQ(DataOf(d, 1, 2), part);
        }},
       {"cut inside a sector header", cutAt(SectorAt(1, 1) + 3), true,
-       "(ERROR) ReadTd0: 'disk.img' cut short at byte " + std::to_string(SectorAt(1, 1)) +
-           ", in cylinder 0 side 1; data up to the cut kept\n",
+       "(ERROR) ReadTD0: 'disk.img' cut short at byte " + std::to_string(SectorAt(1, 1)) +
+           ", in track 0 side 1; data up to the cut kept\n" + kit::MissingLines("ReadTD0", 0, 1, 2, 16),
        [&](const Decoded& d) { EXPECT_EQ(StateOf(d, 1, 2), image::kSectorMissing); }},
       {"cut inside a track header", cutAt(TrackAt(1) + 2), true,
-       "(ERROR) ReadTd0: 'disk.img' cut short at byte " + std::to_string(TrackAt(1)) +
-           ", in the track list; data up to the cut kept\n",
+       "(ERROR) ReadTD0: 'disk.img' cut short at byte " + std::to_string(TrackAt(1)) +
+           ", in the track list; data up to the cut kept\n" + kit::MissingLines("ReadTD0", 0, 1, 1, 16),
        [&](const Decoded& d) {
          EXPECT_EQ(d.sides, 2);
          EXPECT_EQ(StateOf(d, 0, 2), image::kSectorGood);
@@ -149,9 +153,10 @@ TEST(Td0Reader, StructuralFaults) {
        }},
       {"a cylinder past the largest disk",
        edited([](Bytes& b) { b[TrackAt(1) + 1] = 200, FixTrackCrc(b, TrackAt(1)); }), true,
-       "(WARN ) ReadTd0: 'disk.img' has 201 cylinders; only the first 128 read\n",
+       "(WARN ) ReadTD0: 'disk.img' has 201 cylinders; only the first 128 read\n" +
+           kit::MissingLines("ReadTD0", 0, 1, 1, 16),  // the side-1 track went to cylinder 200
        [&](const Decoded& d) {
-         EXPECT_EQ(d.cylinders, 128);
+         EXPECT_EQ(d.cylinders, 1);  // no cylinders invented up to the stray one
          EXPECT_EQ(StateOf(d, 0, 1), image::kSectorGood);
        }},
       {"comment CRC wrong", [&] {
@@ -159,7 +164,7 @@ TEST(Td0Reader, StructuralFaults) {
          b[kHeader] ^= 0xFF;
          return b;
        },
-       true, "(WARN ) ReadTd0: Comment CRC of 'disk.img' wrong (stored " +
+       true, "(WARN ) ReadTD0: Comment CRC of 'disk.img' wrong (stored " +
                  Hex(kit::TelediskCrc(&kit::Td0(small, false, "note")[kHeader + 2], 8 + 4) ^ 0xFF, 4) +
                  "h, calculated " + Hex(kit::TelediskCrc(&kit::Td0(small, false, "note")[kHeader + 2], 8 + 4), 4) +
                  "h); reading on\n",
@@ -169,14 +174,14 @@ TEST(Td0Reader, StructuralFaults) {
          b.resize(kHeader + 15);
          return b;
        },
-       true, "(ERROR) ReadTd0: 'disk.img' cut short at byte 27, in the comment; data up to the cut kept\n",
+       true, "(ERROR) ReadTD0: 'disk.img' cut short at byte 27, in the comment; data up to the cut kept\n",
        [](const Decoded& d) { EXPECT_EQ(d.cylinders, 0); }},
       {"packed with an older compression", [&] {
          Bytes b = kit::Td0(small, true);
          for (std::size_t i = kHeader; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 37);
          return b;
        },
-       true, "(ERROR) ReadTd0: 'disk.img' uses an older Teledisk compression, which VEMO does not read\n",
+       true, "(ERROR) ReadTD0: 'disk.img' uses an older Teledisk compression, which VEMO does not read\n",
        [](const Decoded& d) { EXPECT_EQ(d.cylinders, 0); }},
       {"tracks stored side 1 first", [&] {
          StoredDisk s = small;
@@ -187,7 +192,7 @@ TEST(Td0Reader, StructuralFaults) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Decoded d = kit::DecodeAs("TD0", "ReadTd0", c.image());
+    const Decoded d = kit::DecodeAs("TD0", "ReadTD0", c.image());
     EXPECT_EQ(d.taken, c.taken);
     if (!d.taken) continue;
     EXPECT_EQ(d.said, c.said);
@@ -226,7 +231,7 @@ TEST(Td0Reader, ReadsDsktransTeledisk) {
   kit::WriteFile(dir + "/x.trd", kit::RawDump(disk));
   const std::string cmd = "cd " + dir + " && dsktrans -itype raw -format trdos640 x.trd x.td0 -otype tele > /dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
-  const Decoded d = kit::DecodeAs("TD0", "ReadTd0", kit::ReadBytes(dir + "/x.td0"));
+  const Decoded d = kit::DecodeAs("TD0", "ReadTD0", kit::ReadBytes(dir + "/x.td0"));
   ASSERT_TRUE(d.taken);
   EXPECT_EQ(d.said, "");
   EXPECT_TRUE(d.disk == disk.data);

@@ -26,13 +26,12 @@ constexpr std::size_t kSectorSpan = 372;   // ID field, gaps, data field
 constexpr std::size_t kIdMarkInSector = 15;  // the FEh byte after the sync run
 constexpr std::size_t kDataInSector = 60;    // the first data byte
 
-// One cylinder, two sides, sectors 1 and 2 of each track.
+// One cylinder, two sides, every sector with its own data.
 StoredDisk Small() {
   StoredDisk s = kit::StoreDisk(kit::NewDisk(0x16), 1, false);
   s.cylinders = 1;
   s.tracks.resize(2);
   for (kit::StoredTrack& t : s.tracks) {
-    t.sectors.resize(2);
     for (kit::StoredSector& sec : t.sectors) sec.data = kit::Pattern(kit::kSectorSize, static_cast<uint8_t>(sec.r + 4 * t.side));
   }
   return s;
@@ -115,21 +114,21 @@ TEST(UdiReader, StructuralFaults) {
   };
   auto intact = [&](const Decoded& d) {
     for (int t = 0; t < 2; ++t)
-      for (int r = 1; r <= 2; ++r) {
+      for (int r = 1; r <= kit::kSectorsPerTrack; ++r) {
         EXPECT_EQ(StateOf(d, t, r), image::kSectorGood) << t << "/" << r;
         EXPECT_EQ(DataOf(d, t, r), small.tracks[t].sectors[r - 1].data) << t << "/" << r;
       }
   };
   auto trackMissing = [&](int t) {
     return [=](const Decoded& d) {
-      for (int r = 1; r <= 2; ++r) EXPECT_EQ(StateOf(d, t, r), image::kSectorMissing) << t << "/" << r;
-      for (int r = 1; r <= 2; ++r) EXPECT_EQ(StateOf(d, 1 - t, r), image::kSectorGood) << (1 - t) << "/" << r;
+      for (int r = 1; r <= kit::kSectorsPerTrack; ++r) EXPECT_EQ(StateOf(d, t, r), image::kSectorMissing) << t << "/" << r;
+      for (int r = 1; r <= kit::kSectorsPerTrack; ++r) EXPECT_EQ(StateOf(d, 1 - t, r), image::kSectorGood) << (1 - t) << "/" << r;
     };
   };
   const std::size_t crcAt = plain.size() - 4;
   const std::vector<Case> cases = {
       {"CRC wrong", edited([](Bytes& b) { b[b.size() - 1] ^= 0x80; }, false), true,
-       "(WARN ) ReadUdi: CRC32 of 'disk.img' wrong (stored " + Hex8(Get32(plain, crcAt) ^ 0x80000000u) +
+       "(WARN ) ReadUDI: CRC32 of 'disk.img' wrong (stored " + Hex8(Get32(plain, crcAt) ^ 0x80000000u) +
            "h, calculated " + Hex8(Get32(plain, crcAt)) + "h); reading on\n",
        intact},
       {"CRC wrong and a track type unknown", edited([](Bytes& b) { b[RecordAt(1)] = 0x83, b[b.size() - 1] ^= 1; }, false),
@@ -153,8 +152,9 @@ TEST(UdiReader, StructuralFaults) {
        true, "", intact},
       {"cut inside the second track", [&] { return Bytes(plain.begin(), plain.begin() + static_cast<long>(RawAt(1) + 600)); },
        true,
-       "(ERROR) ReadUdi: 'disk.img' cut short at byte " + std::to_string(RecordAt(1)) +
-           ", in cylinder 0 side 1; data up to the cut kept\n",
+       "(ERROR) ReadUDI: 'disk.img' cut short at byte " + std::to_string(RecordAt(1)) +
+           ", in track 0 side 1; data up to the cut kept\n" + kit::BadCrcLine("ReadUDI", 0, 1, 2) +
+           kit::MissingLines("ReadUDI", 0, 1, 3, 16),
        [&](const Decoded& d) {
          EXPECT_EQ(StateOf(d, 0, 2), image::kSectorGood);
          EXPECT_EQ(StateOf(d, 1, 1), image::kSectorGood);
@@ -167,16 +167,19 @@ TEST(UdiReader, StructuralFaults) {
        }},
       {"cut inside a record header", [&] { return Bytes(plain.begin(), plain.begin() + static_cast<long>(RecordAt(1) + 2)); },
        true,
-       "(ERROR) ReadUdi: 'disk.img' cut short at byte " + std::to_string(RecordAt(1)) +
-           ", in cylinder 0 side 1; data up to the cut kept\n",
+       "(ERROR) ReadUDI: 'disk.img' cut short at byte " + std::to_string(RecordAt(1)) +
+           ", in track 0 side 1; data up to the cut kept\n" + kit::MissingLines("ReadUDI", 0, 1, 1, 16),
        trackMissing(1)},
       {"an FM track", edited([](Bytes& b) { b[RecordAt(0)] = 0x01; }), true,
-       "(ERROR) ReadUdi: Cylinder 0 side 0 of 'disk.img': track type 01h not read\n", trackMissing(0)},
+       "(ERROR) ReadUDI: Track 0 side 0 of 'disk.img': track type 01h not read\n" +
+           kit::MissingLines("ReadUDI", 0, 0, 1, 16),
+       trackMissing(0)},
       {"a record of unknown length", edited([](Bytes& b) { b[RecordAt(0)] = 0x83; }), true,
-       "(ERROR) ReadUdi: Cylinder 0 side 0 of 'disk.img': track type 83h not read\n",
+       "(ERROR) ReadUDI: Track 0 side 0 of 'disk.img': track type 83h not read\n" +
+           kit::MissingLines("ReadUDI", 0, 0, 1, 16) + kit::MissingLines("ReadUDI", 0, 1, 1, 16),
        [](const Decoded& d) { EXPECT_EQ(StateOf(d, 1, 1), image::kSectorMissing); }},
       {"an ID CRC wrong", edited([](Bytes& b) { b[RawAt(0) + kTrackStart + kSectorSpan + kIdMarkInSector + 5] ^= 1; }),
-       true, "",
+       true, kit::MissingLine("ReadUDI", 0, 0, 2),
        [](const Decoded& d) {
          EXPECT_EQ(StateOf(d, 0, 1), image::kSectorGood);
          EXPECT_EQ(StateOf(d, 0, 2), image::kSectorMissing);
@@ -196,7 +199,9 @@ TEST(UdiReader, StructuralFaults) {
          Seal(b);
          return b;
        },
-       true, "(ERROR) ReadUdi: Cylinder 0 side 0 of 'disk.img': packed track does not unpack; not read\n",
+       true,
+       "(ERROR) ReadUDI: Track 0 side 0 of 'disk.img': packed track does not unpack; not read\n" +
+           kit::MissingLines("ReadUDI", 0, 0, 1, 16),
        trackMissing(0)},
       {"the packed variant", [&] {
          Bytes b = plain;
@@ -204,12 +209,12 @@ TEST(UdiReader, StructuralFaults) {
          Seal(b);
          return b;
        },
-       true, "(ERROR) ReadUdi: 'disk.img' uses the packed UDI variant, which VEMO does not read\n",
+       true, "(ERROR) ReadUDI: 'disk.img' uses the packed UDI variant, which VEMO does not read\n",
        [](const Decoded& d) { EXPECT_EQ(d.cylinders, 0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Decoded d = kit::DecodeAs("UDI", "ReadUdi", c.image());
+    const Decoded d = kit::DecodeAs("UDI", "ReadUDI", c.image());
     EXPECT_EQ(d.taken, c.taken);
     if (!d.taken) continue;
     EXPECT_EQ(d.said, c.said);

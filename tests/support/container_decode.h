@@ -11,6 +11,7 @@
 #include "disk_builder.h"
 #include "image/container.h"
 #include "image/formats.h"
+#include "image/geometry.h"
 
 namespace kit {
 
@@ -38,6 +39,26 @@ inline std::string LinesOf(const std::string& err, const std::string& op) {
   return out;
 }
 
+// The reports of damaged sectors and tracks as the decoded disk gives them.
+inline std::string MissingLine(const std::string& op, int cylinder, int side, int r) {
+  return "(ERROR) " + op + ": Track " + std::to_string(cylinder) + " side " + std::to_string(side) + " sector " +
+         std::to_string(r) + " of 'disk.img' is missing; read as zeros\n";
+}
+inline std::string BadCrcLine(const std::string& op, int cylinder, int side, int r) {
+  return "(ERROR) " + op + ": Track " + std::to_string(cylinder) + " side " + std::to_string(side) + " sector " +
+         std::to_string(r) + " of 'disk.img' failed its data CRC; read as stored\n";
+}
+// Sectors from..to of one track, each reported missing.
+inline std::string MissingLines(const std::string& op, int cylinder, int side, int from, int to) {
+  std::string s;
+  for (int r = from; r <= to; ++r) s += MissingLine(op, cylinder, side, r);
+  return s;
+}
+inline std::string IgnoredLine(const std::string& op, int cylinder, int side) {
+  return "(WARN ) " + op + ": Track " + std::to_string(cylinder) + " side " + std::to_string(side) +
+         " of 'disk.img' holds sectors of another size or number; ignored\n";
+}
+
 inline const image::ContainerFormat& FormatNamed(const std::string& kind) {
   for (int i = 0; i < image::kFormatCount; ++i)
     if (kind == image::Formats[i].kind) return image::Formats[i];
@@ -53,6 +74,7 @@ inline Decoded DecodeAs(const std::string& format, const std::string& op, const 
   const image::ContainerFormat& f = FormatNamed(format);
   Decoded d;
   const int8_t level = config::O_DbgLvl;
+  image::BetaDump = name;  // the mounted file's name, as the damage reports give it
   if (quiet) config::O_DbgLvl = diag::kFatal;
   else testing::internal::CaptureStderr();
   try {
