@@ -154,8 +154,8 @@ void HobetaName(char* out) {
 }
 
 std::FILE* OpenTarget(const char* base, const char* operation) {
-  const std::string path = std::string(config::TgtDir.data()) + base;
-  if (path.size() >= kTargetSize || !*base) {
+  const std::string path = std::string(config::TgtDir.data()) + (*base ? base : kNoName);
+  if (path.size() >= kTargetSize) {
     diag::Say(kError, diag::kMsgPathTooLong, EStat[kError], operation, path.c_str(),
               static_cast<unsigned>(kTargetSize - 1));
     Fail();
