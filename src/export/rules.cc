@@ -153,8 +153,8 @@ void HobetaName(char* out) {
   MakeSafe(out + n);
 }
 
-std::FILE* OpenTarget(const char* base, const char* operation) {
-  const std::string path = std::string(config::TgtDir.data()) + (*base ? base : kNoName);
+std::FILE* OpenTarget(const char* base, const char* operation, const char* suffix) {
+  const std::string path = std::string(config::TgtDir.data()) + (*base ? base : kNoName) + suffix;
   if (path.size() >= kTargetSize) {
     diag::Say(kError, diag::kMsgPathTooLong, EStat[kError], operation, path.c_str(),
               static_cast<unsigned>(kTargetSize - 1));
@@ -162,7 +162,7 @@ std::FILE* OpenTarget(const char* base, const char* operation) {
     return nullptr;
   }
   SetTarget(path);
-  const std::size_t last = path.size() - 1;
+  const std::size_t last = path.size() - std::strlen(suffix) - 1;
   // The wanted name first, then its last character replaced by each digit.
   for (int digit = -1; digit < kDigits; ++digit) {
     if (digit >= 0) Target[last] = static_cast<char>('0' + digit);

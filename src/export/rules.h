@@ -56,7 +56,8 @@ void HobetaName(char* out);
 // taken its last character becomes '0'..'9' in turn, as cp does, and when all
 // ten are taken too a unique "vemoXXXXXX" is made. Null (message, exit status
 // front::kStatusIncomplete) when nothing could be created.
-std::FILE* OpenTarget(const char* base, const char* operation);
+// suffix, when given, follows base and stays as it is (png keeps ".png").
+std::FILE* OpenTarget(const char* base, const char* operation, const char* suffix = "");
 // The single target file of tap, scl and the like (TgtFile): an existing one
 // is refused with a fatal message before anything is written; null (message,
 // exit status raised) when it cannot be created.
