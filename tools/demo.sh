@@ -23,3 +23,10 @@ if command -v listbasic > /dev/null; then
 fi
 # The program as text, and the arrays as their values.
 run "$vemo" cat -M0 -F"$disk" prog numbers letters
+# The loading screen as a picture.
+run "$vemo" png -M0 -F"$disk" screen "$out"
+# The whole disk as one tape image that starts by itself in an emulator.
+run "$vemo" tap -M0 -F"$disk" "$out/sample.tap"
+if command -v tzxlist > /dev/null; then
+  run tzxlist "$out/sample.tap"
+fi

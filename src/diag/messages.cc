@@ -122,7 +122,7 @@ const char* const EMsg[kMessageCount] = {
     "(%s) %s: BetaDisk file '%s' is %u bytes long in %u sectors; all %u bytes kept\n",
     "(%s) %s: BetaDisk file '%s' not read completely; %u of its %u bytes written as zeros\n",
     "(%s) %s: BetaDisk file '%s' has damaged sectors; written as read\n",
-    "(%s) %s: No BetaDisk file selected; '%s' not written\n",
+    "(%s) %s: No BetaDisk file selected; nothing written to '%s'\n",
     "(%s) %s: Erased file '%s' left out of '%s'\n",
     "",  // 89 free
     // ---- Disk check and json: 90..104

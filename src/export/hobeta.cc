@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "catalogue/entry.h"
+#include "config/sources.h"
 #include "export/export.h"
 #include "export/files.h"
 #include "export/rules.h"
@@ -38,6 +39,8 @@ void WriteHobeta() {
 
 }  // namespace
 
-void MakeHobeta() { ForEachFile(WriteHobeta); }
+void MakeHobeta() {
+  if (ForEachFile(WriteHobeta) == 0) NothingSelected(config::TgtDir.data(), kOperation);
+}
 
 }  // namespace exports

@@ -28,6 +28,7 @@ constexpr int kMsgWrittenMany = 83;  // count, host name
 constexpr int kMsgLengthKept = 84;   // catalogue name, length, sectors, bytes kept
 constexpr int kMsgNotWhole = 85;     // catalogue name, bytes missing, bytes allocated
 constexpr int kMsgDamaged = 86;      // catalogue name
+constexpr int kMsgNothingSelected = 87;  // target
 constexpr int kMsgOpen = 15;         // host name
 constexpr int kMsgClose = 12;        // "clos", host name
 constexpr int kMsgWrite = 17;        // what, host name
@@ -152,8 +153,8 @@ void HobetaName(char* out) {
   MakeSafe(out + n);
 }
 
-std::FILE* OpenTarget(const char* base, const char* operation) {
-  const std::string path = std::string(config::TgtDir.data()) + base;
+std::FILE* OpenTarget(const char* base, const char* operation, const char* suffix) {
+  const std::string path = std::string(config::TgtDir.data()) + base + suffix;
   if (path.size() >= kTargetSize || !*base) {
     diag::Say(kError, diag::kMsgPathTooLong, EStat[kError], operation, path.c_str(),
               static_cast<unsigned>(kTargetSize - 1));
@@ -161,7 +162,7 @@ std::FILE* OpenTarget(const char* base, const char* operation) {
     return nullptr;
   }
   SetTarget(path);
-  const std::size_t last = path.size() - 1;
+  const std::size_t last = path.size() - std::strlen(suffix) - 1;
   // The wanted name first, then its last character replaced by each digit.
   for (int digit = -1; digit < kDigits; ++digit) {
     if (digit >= 0) Target[last] = static_cast<char>('0' + digit);
@@ -194,6 +195,11 @@ bool WriteTarget(std::FILE* file, const uint8_t* bytes, std::size_t count, const
   WriteFailed = true;
   diag::Say(kError, kMsgWrite, EStat[kError], operation, "data", Target.data());
   return false;
+}
+
+void NothingSelected(const char* target, const char* operation) {
+  diag::Say(kError, kMsgNothingSelected, EStat[kError], operation, target);
+  Fail();
 }
 
 bool CloseTarget(std::FILE* file, const char* what, const char* operation) {

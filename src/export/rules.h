@@ -19,9 +19,7 @@
 
 namespace exports {
 
-// Messages of the forms that write one target file.
-constexpr int kMsgNothingSelected = 87;  // host name
-constexpr int kMsgErasedLeftOut = 88;    // catalogue name, host name
+constexpr int kMsgErasedLeftOut = 88;  // catalogue name, host name
 
 // ---- Exact length -----------------------------------------------------------
 constexpr std::size_t kBasicTrailer = 4;  // 80h AAh and the autostart line behind a program
@@ -58,7 +56,8 @@ void HobetaName(char* out);
 // taken its last character becomes '0'..'9' in turn, as cp does, and when all
 // ten are taken too a unique "vemoXXXXXX" is made. Null (message, exit status
 // front::kStatusIncomplete) when nothing could be created.
-std::FILE* OpenTarget(const char* base, const char* operation);
+// suffix, when given, follows base and stays as it is (png keeps ".png").
+std::FILE* OpenTarget(const char* base, const char* operation, const char* suffix = "");
 // The single target file of tap, scl and the like (TgtFile): an existing one
 // is refused with a fatal message before anything is written; null (message,
 // exit status raised) when it cannot be created.
@@ -67,6 +66,9 @@ std::FILE* OpenTargetFile(const char* operation);
 // Writes count bytes to a file opened above; after a failed write (one
 // message) nothing more is written to it and false is returned.
 bool WriteTarget(std::FILE* file, const uint8_t* bytes, std::size_t count, const char* operation);
+// No file was selected, so nothing was written to target: an error with
+// the exit status front::kStatusIncomplete, as for a file that failed.
+void NothingSelected(const char* target, const char* operation);
 // Flushes and closes a file opened above. On success: the message that names
 // what was written (what: a catalogue name, or a count of files), true. On a
 // failed write: an error message, exit status raised, false.

@@ -52,7 +52,7 @@ void MakeScl() {
   ForEachFile(AddFile);
   const auto files = static_cast<unsigned>(Headers.size() / kHeaderSize);
   if (files == 0) {
-    diag::Say(diag::kWarn, kMsgNothingSelected, diag::EStat[diag::kWarn], kOperation, config::TgtFile.data());
+    NothingSelected(config::TgtFile.data(), kOperation);
   } else if (std::FILE* file = OpenTargetFile(kOperation)) {
     const std::vector<uint8_t> scl = Archive();
     WriteTarget(file, scl.data(), scl.size(), kOperation);

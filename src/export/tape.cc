@@ -6,7 +6,6 @@
 #include "catalogue/entry.h"
 #include "config/settings.h"
 #include "config/sources.h"
-#include "diag/messages.h"
 #include "export/export.h"
 #include "export/files.h"
 #include "export/rules.h"
@@ -105,7 +104,7 @@ void MakeTape() {
   Files = 0;
   ForEachFile(AddFile);
   if (Files == 0) {
-    diag::Say(diag::kWarn, kMsgNothingSelected, diag::EStat[diag::kWarn], kOperation, config::TgtFile.data());
+    NothingSelected(config::TgtFile.data(), kOperation);
   } else if (std::FILE* file = OpenTargetFile(kOperation)) {
     WriteTarget(file, Tape.data(), Tape.size(), kOperation);
     CloseTargetFile(file, Files, kOperation);
