@@ -179,4 +179,8 @@ void FinishFileDisk(const char* name) {
   std::copy(name, name + std::min<std::size_t>(labelLen, kLabelLen), info + kInfoLabel);
 }
 
+void NoteSector(int lsn, SectorState state) {
+  if (lsn >= 0 && lsn < kMaxLogicalSectors) SectorStates[lsn] = state;
+}
+
 }  // namespace image
