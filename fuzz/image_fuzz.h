@@ -1,5 +1,5 @@
 // Shared body of the container-reader targets: the reader gets the bytes
-// exactly as a file of that size would hand them over, every message is
+// exactly as a file of that size would hand them over, the messages are
 // printed (their formats are exercised too), and what it decoded must stay
 // inside the decoded disk's limits.
 #pragma once
@@ -13,6 +13,7 @@
 #include "diag/messages.h"
 #include "image/container.h"
 #include "image/formats.h"
+#include "image/geometry.h"
 
 namespace fuzz {
 
@@ -29,7 +30,10 @@ inline int ProbeAndDecode(bool (*probe)(const uint8_t*, std::size_t, const char*
                           std::size_t size) {
   // A copy of exactly size bytes, so that a read past the end is caught.
   std::vector<uint8_t> file(data, data + size);
-  config::O_DbgLvl = diag::kDebug;
+  image::BetaDump = "fuzz.img";
+  // Every message is formatted for inputs of odd length; the others run quiet
+  // (and several times faster: a damaged image reports thousands of sectors).
+  config::O_DbgLvl = size % 2 ? diag::kDebug : diag::kFatal;
   if (!probe(file.data(), file.size(), "fuzz.img")) return 0;
   decode(file.data(), file.size(), "fuzz.img");
   IMAGE_FUZZ_CHECK(image::StoredCylinders <= image::kMaxCylinders);
