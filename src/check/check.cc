@@ -50,8 +50,7 @@ constexpr uint8_t kLastPrintable = 0x7E;
 constexpr int16_t kNoOwner = -1;
 constexpr int16_t kCatalogueOwner = kMaxEntries;
 constexpr std::size_t kQuotedSize = 4 * catalogue::kShownNameSize + 3;  // every byte as \xNN, quotes
-constexpr std::size_t kWhereSize = 2 * kQuotedSize;
-constexpr std::size_t kLineSize = 3 * kQuotedSize + kDetailSize;
+constexpr std::size_t kWhereSize = 3 * kQuotedSize;
 
 std::array<uint8_t, image::kTrackBytes> Track0;  // the catalogue track as mounted
 int Entries = 0;       // slots before the end marker
@@ -347,9 +346,8 @@ void FormatFinding(const Finding& f, char* out, std::size_t size) {
   std::array<char, kWhereSize> where{};
   std::size_t n = 0;
   auto part = [&](const char* format, auto... args) {
-    if (n > 0) n += static_cast<std::size_t>(std::snprintf(where.data() + n, where.size() - n, ", "));
-    n += static_cast<std::size_t>(std::snprintf(where.data() + n, where.size() - n, format, args...));
-    n = std::min(n, where.size() - 1);
+    if (n > 0) n = std::min(n + std::snprintf(where.data() + n, where.size() - n, ", "), where.size() - 1);
+    n = std::min(n + std::snprintf(where.data() + n, where.size() - n, format, args...), where.size() - 1);
   };
   if (f.slot != kNowhere) {
     std::array<char, kQuotedSize> name{};

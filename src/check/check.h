@@ -15,6 +15,7 @@ enum Severity : uint8_t { kNote, kWarning, kDamage };
 
 constexpr int kNowhere = -1;  // no catalogue slot, no sector
 constexpr std::size_t kDetailSize = 96;
+constexpr std::size_t kLineSize = 320;  // a report line: severity, what, where and detail
 
 struct Finding {
   Severity severity = kNote;

@@ -92,7 +92,7 @@ void PutText(Json& object, const char* key, const char* bytesKey, const uint8_t*
 }
 
 Json FindingObject(const check::Finding& f) {
-  std::array<char, 2 * check::kDetailSize + catalogue::kShownNameSize * 8> line{};
+  std::array<char, check::kLineSize> line{};
   check::FormatFinding(f, line.data(), line.size());
   Json o = {{"severity", check::SeverityWord(f.severity)}, {"what", f.what}, {"detail", f.detail.data()}};
   if (f.lsn != check::kNowhere) {
