@@ -22,6 +22,8 @@ constexpr int kMsgStrayBytes = 77;     // program, count
 constexpr uint8_t kFirstToken = 0xA5;
 constexpr uint8_t kFirstTrailedToken = 0xA8;  // RND, INKEY$ and PI are listed without a blank behind
 constexpr uint8_t kFirstKeyword = 0xC5;       // from OR on, tokens get a blank in front too
+constexpr uint8_t kTokSpectrum = 0xA3;  // the 128's two tokens, UDGs T and U on a 48K
+constexpr uint8_t kTokPlay = 0xA4;
 constexpr uint8_t kTokFn = 0xA8;
 constexpr uint8_t kTokValStr = 0xAE;  // zmakebas reads "VAL$" as VAL and '$': only the escape gives it
 constexpr uint8_t kTokBin = 0xC4;
@@ -158,15 +160,17 @@ void GuardTwoWordToken(uint8_t token) {
 // to find it again.
 void Token(uint8_t c) {
   if (c == kTokValStr) return EmitEscape(c);
-  const char* word = kTokens[c - kFirstToken];
+  const bool spectrum128 = c < kFirstToken;  // SPECTRUM and PLAY, keywords like the commands
+  const char* word = c == kTokSpectrum ? "SPECTRUM" : c == kTokPlay ? "PLAY" : kTokens[c - kFirstToken];
   const bool letter = IsLetter(word[0]);
-  if (letter && !Text.empty() && Text.back() != ' ' && (c >= kFirstKeyword || LastIsLetter())) {
+  const bool keyword = c >= kFirstKeyword || spectrum128;
+  if (letter && !Text.empty() && Text.back() != ' ' && (keyword || LastIsLetter() || Separate)) {
     GuardTwoWordToken(c);
     EmitBlank();
   }
   Emit(word);
   const char last = word[std::strlen(word) - 1];
-  if ((IsLetter(last) || last == '$') && c >= kFirstTrailedToken) EmitBlank();
+  if ((IsLetter(last) || last == '$') && (c >= kFirstTrailedToken || spectrum128)) EmitBlank();
   // zmakebas takes no keyword that a letter follows ("OPEN #e", "PIa").
   Separate = letter && !Cosmetic;
   AfterBin = c == kTokBin;
@@ -223,7 +227,7 @@ std::size_t Plain(const uint8_t* b, std::size_t end, std::size_t i, unsigned lin
   const uint8_t c = b[i];
   // zmakebas would read on into the number just listed: a blank ends it.
   if (AfterNumber && (IsDigit(c) || c == '.' || c == 'e' || c == 'E')) EmitBlank();
-  if (c >= kFirstToken) {
+  if (c >= kFirstToken || c == kTokSpectrum || c == kTokPlay) {
     Token(c);
     return i + 1;
   }

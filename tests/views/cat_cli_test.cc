@@ -28,7 +28,7 @@ constexpr std::size_t kSampleFirstByte = kit::kTrackBytes;  // it starts the fir
 
 // Tokens the fixtures use.
 enum Tok : uint8_t {
-  kRnd = 0xA5, kInkey = 0xA6, kPi = 0xA7, kValStr = 0xAE, kBin = 0xC4, kNotEq = 0xC9, kThen = 0xCB, kTo = 0xCC,
+  kSpectrum = 0xA3, kPlay = 0xA4, kRnd = 0xA5, kInkey = 0xA6, kPi = 0xA7, kValStr = 0xAE, kVal = 0xB0, kBin = 0xC4, kNotEq = 0xC9, kThen = 0xCB, kTo = 0xCC,
   kStep = 0xCD, kOpen = 0xD3, kBorder = 0xE7, kRem = 0xEA, kFor = 0xEB, kGoTo = 0xEC, kLet = 0xF1, kNext = 0xF3,
   kPrint = 0xF5, kIf = 0xFA,
 };
@@ -104,12 +104,15 @@ std::vector<ListCase> ExpressibleCases() {
             Line(20, Cat({{kPrint, kValStr}, Text("a$")})),
             Line(30, Cat({{kOpen}, Text("e")})),
             Line(40, Cat({{kPrint, kPi}, Text("9")})),
-            Line(50, Cat({{kPrint, 0x9E}, Text("R")}))}),
+            Line(50, Cat({{kPrint, 0x9E}, Text("R")})),
+            Line(60, Cat({{kOpen, kVal}, Text("G")}))}),
        "10 PRINT 0 1 1e3\n"
        "20 PRINT \\{0xAE}a$\n"
        "30 OPEN # e\n"
        "40 PRINT PI\\{0x39}\n"
-       "50 PRINT \\{0x9E}R\n"},
+       "50 PRINT \\{0x9E}R\n"
+       "60 OPEN # VAL G\n"},
+      {"the 128's keywords", Line(10, Cat({{kPlay}, Text("\"a\":"), {kSpectrum}})), "10 PLAY \"a\": SPECTRUM\n"},
       {"colour controls and a number with no text",
        Cat({Line(10, Cat({{0x10, 0x02, kPrint}, N(1)})),
             Line(20, Cat({{kLet}, Text("a="), {kNumberMark}, Int(7)}))}),
