@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "containers.h"
 #include "disk_builder.h"
 #include "seed_disks.h"
 
@@ -125,6 +126,26 @@ void CalcSeeds() {
 
 }  // namespace
 
+// Archives and Hobeta files of the sample disk: whole, cut, with a bad sum,
+// with bytes behind; a control byte of 1 gives the file its kind's name.
+void ContainerSeeds() {
+  const std::vector<kit::ArchivedFile> files = kit::LiveFiles(fuzz::SampleDisk());
+  Bytes scl = kit::Scl(files);
+  Seed("scl_fuzz", "whole", Join({1}, scl));
+  Seed("scl_fuzz", "cut", Join({0}, Bytes(scl.begin(), scl.begin() + static_cast<long>(scl.size() / 2))));
+  Bytes junk = scl;
+  junk.insert(junk.end(), 7, 0xE5);
+  junk[kit::SclDataOffset(files.size()) + 3] ^= 0xFF;
+  Seed("scl_fuzz", "junk-badsum", Join({0}, junk));
+  Seed("scl_fuzz", "empty", Join({1}, kit::Scl(std::vector<kit::ArchivedFile>{})));
+  Bytes hob = kit::Hobeta(files[1]);
+  Seed("hobeta_fuzz", "whole", Join({0}, hob));
+  Seed("hobeta_fuzz", "cut", Join({1}, Bytes(hob.begin(), hob.begin() + 300)));
+  hob[kit::kHobetaHeaderSize - 1] ^= 0x55;
+  hob.push_back(0);
+  Seed("hobeta_fuzz", "badsum-named", Join({1}, hob));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_seeds CORPUS_DIR\n");
@@ -135,5 +156,6 @@ int main(int argc, char** argv) {
   DiskSeeds();
   ShellSeeds();
   CalcSeeds();
+  ContainerSeeds();
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "containers.h"
 #include "disk_builder.h"
 
 namespace sample {
@@ -151,6 +152,8 @@ constexpr int kDamagedTrack = 1;
 constexpr int kDamagedPosition = 3;
 constexpr int kHeaderSectorByte = 4;
 constexpr uint8_t kWrongSector = 0x63;
+constexpr std::size_t kScreenFile = 1;  // among the live files
+constexpr long kCutAt = 5000;           // inside the screen's data
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -169,5 +172,12 @@ int main(int argc, char** argv) {
     if (track == kDamagedTrack && position == kDamagedPosition) header[kHeaderSectorByte] = kWrongSector;
   };
   kit::WriteFile(dir + "/damaged.ana", kit::AnaDump(disk, damaged));
+  // The live files as an SCL archive, the screen as a Hobeta file, and the
+  // archive cut in the middle of the screen.
+  const std::vector<kit::ArchivedFile> files = kit::LiveFiles(disk);
+  const kit::Bytes scl = kit::Scl(files);
+  kit::WriteFile(dir + "/archive.scl", scl);
+  kit::WriteFile(dir + "/screen.$C", kit::Hobeta(files[kScreenFile]));
+  kit::WriteFile(dir + "/cut.scl", kit::Bytes(scl.begin(), scl.begin() + kCutAt));
   return 0;
 }

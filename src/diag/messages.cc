@@ -98,13 +98,13 @@ const char* const EMsg[kMessageCount] = {
     "(%s) %s: '%s' holds only %u of the %u tracks of its disk type\n",
     "(%s) %s: %u damaged or missing sectors of '%s' written as read\n",
     "(%s) %s: %s image '%s' is cut %lu bytes short, behind the end of '%s'; padded with zeros\n",
-    // ---- Container images: UDI, FDI, EDSK: 65..74
-    "",  // 65 free
-    "",  // 66 free
-    "",  // 67 free
-    "",  // 68 free
-    "",  // 69 free
-    "",  // 70 free
+    // ---- Container images: TD0, UDI, FDI, DSK/EDSK: 65..74
+    "(%s) %s: %s of '%s' wrong (stored %0*lXh, calculated %0*lXh); reading on\n",
+    "(%s) %s: '%s' cut short at byte %lu, in %s; data up to the cut kept\n",
+    "(%s) %s: Track %u side %u of '%s': %s\n",
+    "(%s) %s: '%s' uses %s, which VEMO does not read\n",
+    "(%s) %s: Track %u side %u sector %u of '%s': %s\n",
+    "(%s) %s: '%s' has %u cylinders; only the first %u read\n",
     "",  // 71 free
     "",  // 72 free
     "",  // 73 free

@@ -154,8 +154,8 @@ void HobetaName(char* out) {
 }
 
 std::FILE* OpenTarget(const char* base, const char* operation, const char* suffix) {
-  const std::string path = std::string(config::TgtDir.data()) + base + suffix;
-  if (path.size() >= kTargetSize || !*base) {
+  const std::string path = std::string(config::TgtDir.data()) + (*base ? base : kNoName) + suffix;
+  if (path.size() >= kTargetSize) {
     diag::Say(kError, diag::kMsgPathTooLong, EStat[kError], operation, path.c_str(),
               static_cast<unsigned>(kTargetSize - 1));
     Fail();

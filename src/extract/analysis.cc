@@ -110,7 +110,8 @@ void RunLine(uint8_t Ndx) {
     diag::Say(kWarn, 24, EStat[kWarn], "RunLine", e.Filename.data());
     return;
   }
-  diag::Say(kInfo, 25, EStat[kInfo], "RunLine", e.Filename.data(), static_cast<unsigned>(catalogue::Word(RunBytes.data())));
+  diag::Say(kInfo, 25, EStat[kInfo], "RunLine", e.Filename.data(),
+            static_cast<unsigned>(catalogue::Word(RunBytes.data())));
 }
 
 }  // namespace extract

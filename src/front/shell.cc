@@ -59,8 +59,10 @@ void ShowMountStatus() {
     std::printf("Nothing mounted\n");
     return;
   }
-  // The name as given: one too long to mount is shown whole, not cut to another.
-  if (const char* kind = image::ContainerOf(config::O_BetaDump.data())) {
+  // The name as given: one too long to mount is shown whole (never cut to
+  // another name) and not looked into.
+  const char* kind = config::LongDumpName.empty() ? image::ContainerOf(config::O_BetaDump.data()) : nullptr;
+  if (kind) {
     std::printf("BetaDisk '%s' mounted, %s image\n", config::GivenDumpName(), kind);
     return;
   }

@@ -4,6 +4,7 @@
 
 #include "config/settings.h"
 #include "diag/messages.h"
+#include "image/container.h"
 
 namespace image {
 namespace {
@@ -65,14 +66,20 @@ const uint8_t* CheckHeader(const InterleaveTable& SecTable, const uint8_t* BufP,
               diag::Addr(&SecTable), diag::Addr(BufP), static_cast<unsigned>(static_cast<uint8_t>(BufN)), LogTk);
   std::array<uint8_t, kAnaHeaderSize> HdrBuf;
   FillBuf(HdrBuf.data(), kAnaHeaderSize);
-  if (HdrBuf[kHdrCylinder] != HdrBuf[kHdrIdTrack])
-    BadHeader("CheckHeader", "Fys. track", HdrBuf[kHdrCylinder], "Log. track", HdrBuf[kHdrIdTrack]);
-  if (HdrBuf[kHdrCylinder] != Ftk) BadHeader("CheckHeader", "Fys. track", HdrBuf[kHdrCylinder], "Calc. track", Ftk);
-  if (HdrBuf[kHdrSide] != Fsd) BadHeader("CheckHeader", "Fys. side", HdrBuf[kHdrSide], "Calc. side", Fsd);
+  const bool trackIdBad = HdrBuf[kHdrCylinder] != HdrBuf[kHdrIdTrack];
+  const bool cylinderBad = HdrBuf[kHdrCylinder] != Ftk;
+  const bool sideBad = HdrBuf[kHdrSide] != Fsd;
+  if (trackIdBad) BadHeader("CheckHeader", "Fys. track", HdrBuf[kHdrCylinder], "Log. track", HdrBuf[kHdrIdTrack]);
+  if (cylinderBad) BadHeader("CheckHeader", "Fys. track", HdrBuf[kHdrCylinder], "Calc. track", Ftk);
+  if (sideBad) BadHeader("CheckHeader", "Fys. side", HdrBuf[kHdrSide], "Calc. side", Fsd);
   if (HdrBuf[kHdrSector] != *BufP) {
     if (LogTk != 0) BadHeader("CheckHeader", "Fys. sector", HdrBuf[kHdrSector], "Calc. sector", *BufP);
     else BufP = GetILeave(SecTable, HdrBuf[kHdrSector], BufP, BufN);
   }
+  // Kept for the disk check; on track 0 a sector number that the interleave
+  // detection explains is no disagreement.
+  const bool bad = trackIdBad || cylinderBad || sideBad || HdrBuf[kHdrSector] != *BufP;
+  NoteSector(LogTk * kSectorsPerTrack + *BufP - 1, bad ? kSectorBadHeader : kSectorGood);
   diag::Say(kDebug, kMsgHeaderSeen, EStat[kDebug], "CheckHeader", Ftk, Fsd, *BufP, HdrBuf[kHdrCylinder],
             HdrBuf[kHdrSide], HdrBuf[kHdrSector], (*BufP - 1) * kSectorSize);
   return BufP;

@@ -48,6 +48,9 @@ uint8_t* SectorAt(int cylinder, int side, int sectorId);
 // Records what became of a sector; a missing or CRC-failed sector is reported
 // (ERROR, naming track, side and sector) the first time it is marked so.
 void MarkSector(int cylinder, int side, int sectorId, SectorState state);
+// Records what became of a logical sector of an AnaDisk dump as it is read,
+// silently: the reader has printed its own messages already.
+void NoteSector(int lsn, SectorState state);
 // Reports, once per track, that the track held sectors the logical view has no
 // place for (a size other than 256 bytes or an ID outside 1..16).
 void IgnoredSectors(int cylinder, int side);
@@ -83,5 +86,7 @@ const char* ReaderName();
 // What became of logical sector LogSc of logical track LogTk of the mounted
 // disk under its geometry; always good for raw and AnaDisk dumps.
 SectorState StateOf(uint8_t LogTk, uint8_t LogSc);
+// Whether the mounted container stores logical track LogTk (under the disk's geometry).
+bool TrackStored(uint8_t LogTk);
 
 }  // namespace image

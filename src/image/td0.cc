@@ -1,8 +1,229 @@
+// Teledisk images, plain ("TD") and with advanced compression ("td").
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "diag/messages.h"
 #include "image/formats.h"
+#include "image/lzhuf.h"
+#include "image/stored_track.h"
 
 namespace image {
+namespace {
 
-bool ProbeTd0(const uint8_t*, std::size_t, const char*) { return false; }
-void DecodeTd0(const uint8_t*, std::size_t, const char*) {}
+constexpr std::size_t kHeaderSize = 12;
+constexpr std::size_t kCrcSpan = 10;         // the header CRC covers bytes 0..9
+constexpr std::size_t kCommentHeader = 10;
+constexpr std::size_t kTrackHeader = 4;
+constexpr std::size_t kSectorHeader = 6;
+constexpr int kSequence = 2;
+constexpr int kStepping = 7;
+constexpr uint8_t kHasComment = 0x80;
+constexpr int kSidesByte = 9;
+constexpr uint8_t kEndOfImage = 0xFF;
+constexpr uint16_t kCrcPolynomial = 0xA097;
+constexpr int kMaxSizeCode = 7;              // above it a sector has no data block
+constexpr std::size_t kMaxSectorBytes = std::size_t{128} << kMaxSizeCode;
+// Sector flags.
+constexpr uint8_t kDataCrcError = 0x02;
+constexpr uint8_t kNoDataSkipped = 0x10;
+constexpr uint8_t kNoDataField = 0x20;
+// Data block encodings.
+constexpr uint8_t kRaw = 0;
+constexpr uint8_t kRepeatedPair = 1;
+constexpr uint8_t kRunLength = 2;
+// An unpacked image holds a full disk of the largest size many times over.
+constexpr std::size_t kMaxBody = 4 * kMaxDiskBytes;
+
+std::array<uint8_t, kMaxBody> gBody;              // the unpacked stream of a "td" image
+std::array<uint8_t, kMaxSectorBytes> gSector;     // one sector's expanded data
+std::array<char, 64> gWhere;                      // place named in a message
+
+unsigned Crc(const uint8_t* p, std::size_t n, unsigned crc = 0) {
+  while (n-- > 0) {
+    crc ^= static_cast<unsigned>(*p++) << 8;
+    for (int i = 0; i < 8; ++i) crc = (crc & 0x8000) ? (crc << 1 ^ kCrcPolynomial) & 0xFFFF : (crc << 1) & 0xFFFF;
+  }
+  return crc;
+}
+
+bool Compressed(const uint8_t* data) { return data[0] == 't' && data[1] == 'd'; }
+
+// Offset of the first track header in a body, past the comment block.
+std::size_t FirstTrack(const uint8_t* header, const uint8_t* body, std::size_t size) {
+  if (!(header[kStepping] & kHasComment)) return 0;
+  if (size < kCommentHeader) return size + 1;  // past the end: the comment is cut
+  return kCommentHeader + Word(body + 2);
+}
+
+bool TrackCrcGood(const uint8_t* track) {
+  return track[3] == (Crc(track, 3) & 0xFF) || track[3] == 0;  // one writer stores 0
+}
+
+// Expands a data block into gSector; false when the encoding is broken.
+bool Expand(const uint8_t* p, std::size_t n, std::size_t want) {
+  if (n == 0) return false;
+  const uint8_t method = p[0];
+  ++p;
+  --n;
+  std::size_t out = 0;
+  if (method == kRaw) {
+    out = std::min(n, want);
+    std::memcpy(gSector.data(), p, out);
+    return n == want;
+  }
+  if (method == kRepeatedPair) {
+    if (n < 4) return false;
+    const std::size_t count = Word(p);
+    for (std::size_t i = 0; i < count && out + 2 <= want; ++i, out += 2) std::memcpy(&gSector[out], p + 2, 2);
+    return n == 4 && 2 * count == want;
+  }
+  if (method != kRunLength) return false;
+  std::size_t i = 0;
+  while (i < n) {
+    if (n - i < 2) return false;
+    const uint8_t type = p[i];
+    const std::size_t count = p[i + 1];
+    i += 2;
+    if (type == 0) {
+      if (n - i < count || want - out < count) return false;
+      std::memcpy(&gSector[out], p + i, count);
+      out += count;
+      i += count;
+    } else if (type == 1) {
+      if (n - i < 2 || want - out < 2 * count) return false;
+      for (std::size_t k = 0; k < count; ++k, out += 2) std::memcpy(&gSector[out], p + i, 2);
+      i += 2;
+    } else {
+      return false;
+    }
+  }
+  return out == want;
+}
+
+const char* TrackName(int cylinder, int side) {
+  std::snprintf(gWhere.data(), gWhere.size(), "track %d side %d", cylinder, side);
+  return gWhere.data();
+}
+
+// Reads one sector at body[at]; returns the offset after it, or 0 when the
+// body ends inside it (reported when place is set).
+std::size_t Sector(const uint8_t* body, std::size_t size, std::size_t at, std::size_t base, int cylinder, int side,
+                   bool place) {
+  if (Left(size, at) < kSectorHeader) {
+    if (place) SayCut(base + at, TrackName(cylinder, side));
+    return 0;
+  }
+  const uint8_t* h = body + at;
+  const int r = h[2];
+  const int n = h[3];
+  const uint8_t flags = h[4];
+  at += kSectorHeader;
+  const bool trDos = n == kTrDosSizeCode && r >= 1 && r <= kSectorsPerTrack;
+  if ((flags & (kNoDataSkipped | kNoDataField)) || n > kMaxSizeCode) {
+    if (place) OfferSector(r, n, nullptr, 0, false);
+    return at;
+  }
+  const std::size_t want = std::size_t{128} << n;
+  std::size_t length = Left(size, at) >= 2 ? Word(body + at) : 0;
+  const bool cut = Left(size, at) < 2 || Left(size, at + 2) < length;
+  if (cut) length = Left(size, at + 2);
+  if (!place) return cut ? 0 : at + 2 + length;
+  std::memset(gSector.data(), 0, want);
+  const bool whole = Expand(body + at + 2, length, want);
+  if (!whole && !cut && trDos) SaySector(r, cylinder, side, "data block badly encoded");
+  const bool crcGood = whole && !(flags & kDataCrcError) && (Crc(gSector.data(), want) & 0xFF) == h[5];
+  OfferSector(r, n, gSector.data(), want, crcGood);
+  if (cut) {
+    SayCut(base + at, TrackName(cylinder, side));
+    return 0;
+  }
+  return at + 2 + length;
+}
+
+// Walks the tracks of the body; with place unset only the geometry is found.
+void Walk(const uint8_t* body, std::size_t size, std::size_t at, std::size_t base, bool place, int& cylinders,
+          int& highest, int& sides) {
+  while (true) {
+    if (Left(size, at) < 1 || (body[at] != kEndOfImage && Left(size, at) < kTrackHeader)) {
+      if (place) SayCut(base + at, "the track list");
+      return;
+    }
+    const uint8_t* t = body + at;
+    if (t[0] == kEndOfImage) return;
+    const int cylinder = t[1];
+    const int side = t[2] & 1;
+    at += kTrackHeader;
+    highest = std::max(highest, cylinder + 1);
+    if (cylinder < kMaxCylinders) cylinders = std::max(cylinders, cylinder + 1);
+    sides = std::max(sides, side + 1);
+    if (place) {
+      if (!TrackCrcGood(t)) {
+        std::snprintf(gWhere.data(), gWhere.size(), "Header CRC of track %d side %d", cylinder, side);
+        SayChecksum(gWhere.data(), 2, t[3], Crc(t, 3) & 0xFF);
+      }
+      BeginTrack(cylinder, side);
+    }
+    for (int s = 0; s < t[0]; ++s) {
+      at = Sector(body, size, at, base, cylinder, side, place);
+      if (at == 0) break;
+    }
+    if (place) EndTrack();
+    if (at == 0) return;
+  }
+}
+
+}  // namespace
+
+bool ProbeTd0(const uint8_t* data, std::size_t size, const char*) {
+  if (size < kHeaderSize || !((data[0] == 'T' && data[1] == 'D') || Compressed(data))) return false;
+  if (Crc(data, kCrcSpan) != Word(data + kCrcSpan) || data[kSequence] != 0) return false;
+  if (Compressed(data)) return true;
+  // A plain image's first track header carries its own check.
+  const uint8_t* body = data + kHeaderSize;
+  const std::size_t bodySize = size - kHeaderSize;
+  const std::size_t first = FirstTrack(data, body, bodySize);
+  if (Left(bodySize, first) < 1 || body[first] == kEndOfImage || Left(bodySize, first) < kTrackHeader) return true;
+  return TrackCrcGood(body + first);
+}
+
+void DecodeTd0(const uint8_t* data, std::size_t size, const char* name) {
+  const uint8_t* body = data + kHeaderSize;
+  std::size_t bodySize = size - kHeaderSize;
+  if (Compressed(data)) {
+    bodySize = Unlzh(body, bodySize, gBody.data(), gBody.size());
+    body = gBody.data();
+  }
+  int cylinders = 0;  // those VEMO keeps
+  int highest = 0;    // those the image holds
+  int sides = data[kSidesByte] == 1 ? 1 : 2;
+  const std::size_t first = FirstTrack(data, body, bodySize);
+  const bool trackGood = Left(bodySize, first) >= kTrackHeader && TrackCrcGood(body + first);
+  const bool ended = Left(bodySize, first) >= 1 && body[first] == kEndOfImage;
+  const bool hasComment = data[kStepping] & kHasComment;
+  bool commentGood = true;
+  unsigned commentCrc = 0;
+  if (hasComment && bodySize >= first) {
+    commentCrc = Crc(body + kCommentHeader, first - kCommentHeader, Crc(body + 2, 8));
+    commentGood = commentCrc == Word(body);
+  }
+  // An unpacked stream that makes no sense came from another compression.
+  if (Compressed(data) && !(hasComment && commentGood) && !trackGood && !ended) {
+    StartStored("TD0", name, 0, sides);
+    SayUnsupported("an older Teledisk compression");
+    return;
+  }
+  Walk(body, bodySize, first, kHeaderSize, false, cylinders, highest, sides);
+  StartStored("TD0", name, cylinders, sides);
+  if (highest > kMaxCylinders) SayTooLarge(highest);
+  if (bodySize < first) {
+    SayCut(kHeaderSize + bodySize, "the comment");
+  } else {
+    if (!commentGood) SayChecksum("Comment CRC", 4, Word(body), commentCrc);
+    Walk(body, bodySize, first, kHeaderSize, true, cylinders, highest, sides);
+  }
+  FinishStored();
+}
 
 }  // namespace image

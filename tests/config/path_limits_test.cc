@@ -110,9 +110,22 @@ TEST_F(PathLimits, LongDumpNameInInitFileStopsOnlyDiskCommands) {
   EXPECT_EQ(fixed.status, 0);
 }
 
-// In the shell the refusal abandons the line; mount reports the name whole.
+// An SCL archive without files: signature, file count, byte sum.
+kit::Bytes EmptyScl() {
+  const std::string sig = "SINCLAIR";
+  kit::Bytes b(sig.begin(), sig.end());
+  b.push_back(0);
+  unsigned sum = 0;
+  for (uint8_t v : b) sum += v;
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(sum >> (8 * i)));
+  return b;
+}
+
+// In the shell the refusal abandons the line; mount reports the name whole
+// and does not look into the file its first 63 characters name (an archive).
 TEST_F(PathLimits, LongDumpNameInTheShell) {
   const std::string tooLong(64, 's');
+  kit::WriteFile(dir_ + "/" + tooLong.substr(0, kDumpLimit), EmptyScl());
   kit::Run r = Vemo({"sh", "-M0"}, "ls -F" + tooLong + "\nmount\nls -Fdisk.trd\nmount -F" + tooLong +
                                        "\nmount\nexit\n");
   EXPECT_EQ(r.out, "$ $ BetaDisk '" + tooLong + "' mounted, interleave 1:1, raw dump\n$ named\n$ $ BetaDisk '" +

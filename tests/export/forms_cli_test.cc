@@ -317,4 +317,28 @@ TEST(FormsRoundTripTest, HobetaAndSclMountedGiveTheSameFormsBack) {
   EXPECT_EQ(kit::ReadBytes(f.dir + "/again.tap"), SampleTape());
 }
 
+TEST(FormsRoundTripTest, DamagedSectorsOfACutSclAreWrittenWithTheStatus) {
+  Sample s = MakeSample();
+  FormRun f;
+  f.dir = kit::ScratchDir();
+  PutDisk(f.dir, s.disk);
+  ASSERT_EQ(OnDisk(f.dir, "scl", {"all.scl"}).status, 0);
+  Bytes scl = kit::ReadBytes(f.dir + "/all.scl");
+  const std::size_t dataStart = 9 + 5 * kSclHeader;
+  scl.resize(dataStart + s.entries[0].sectors * kit::kSectorSize + 100);  // cut inside code
+  kit::WriteFile(f.dir + "/cut.scl", scl);
+  kit::RunOptions opt;
+  opt.cwd = f.dir;
+  const kit::Run r = kit::RunVemo({"tap", "-Fcut.scl", "prog", "code", "cut.tap"}, opt);
+  EXPECT_EQ(cpkit::LinesWith(r.err, "MakeTape"),
+            "(ERROR) MakeTape: BetaDisk file 'code.C' has damaged sectors; written as read\n" +
+                WrittenMany("MakeTape", 2, "cut.tap"));
+  EXPECT_EQ(r.status, kStatusIncomplete);
+  const Bytes tape = kit::ReadBytes(f.dir + "/cut.tap");
+  const Bytes program = Cat({kProgram, kVariables});
+  const std::size_t codeData = 2 * (3 + 17 + 1) + (3 + program.size() + 1) + 3;
+  ASSERT_EQ(tape.size(), codeData + kCodeLength + 1);
+  EXPECT_EQ(Slice(tape, codeData, 100), kit::Pattern(100, 3));  // what the archive still held
+}
+
 }  // namespace

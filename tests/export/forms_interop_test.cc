@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "disk_builder.h"
-#include "external_tools.h"
+#include "tool_run.h"
 #include "extract_helpers.h"
 #include "run_vemo.h"
 

@@ -172,9 +172,9 @@ TEST(LoaderCopy, AutostartLineWhereverTheLengthPutsIt) {
     cpkit::SetFileCount(d, 1, 0);
     Copy run = RunCp(d, {"-C0"});
     const unsigned needed = (c.length + 4u + kit::kSectorSize - 1) / kit::kSectorSize;
-    EXPECT_EQ(run.r.err, "(ERROR) CheckLength: File 'prog' needs " + std::to_string(needed) + " sectors but allocates " +
-                             std::to_string(c.sectors) + " sectors\n" + c.report + Copied("prog", "out/prog.bas"))
-        << c.what;
+    const std::string needs = "(ERROR) CheckLength: File 'prog' needs " + std::to_string(needed) +
+                              " sectors but allocates " + std::to_string(c.sectors) + " sectors\n";
+    EXPECT_EQ(run.r.err, needs + c.report + Copied("prog", "out/prog.bas")) << c.what;
     // The whole allocation less NEG; less its last sector too when NEG < 4
     // (the trailer would not fit behind the data there).
     const std::size_t neg = (kit::kSectorSize - c.length % kit::kSectorSize) % kit::kSectorSize;
@@ -200,7 +200,8 @@ std::string ToolOutput(const std::string& dir, const std::string& command, int* 
 // tzxlist passes every block, and the header's length field equals the
 // payload of the data block it lists after it.
 TEST(LoaderCopy, TapeImagesPassTzxlist) {
-  if (access("/usr/bin/tzxlist", X_OK) != 0) GTEST_SKIP() << "NOTE: tzxlist not installed (fuse-emulator-utils)";
+  if (access("/usr/bin/tzxlist", X_OK) != 0)
+    GTEST_SKIP() << "NOTE: tzxlist not installed (fuse-emulator-utils)";
   Copy run = RunCp(LoaderDisk(), {"-C4"});
   for (const auto& [name, length] : {std::pair<std::string, std::size_t>{"prog.tap", kLoaderRange},
                                      std::pair<std::string, std::size_t>{"arr.tap", kArrayRange}}) {

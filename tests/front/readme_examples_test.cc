@@ -8,7 +8,9 @@
 //
 // Every session gets a fresh directory holding the sample disk as sample.trd,
 // the same disk as an AnaDisk dump with interleave 2:1 as sample.ana, and
-// damaged.ana, an AnaDisk dump of it with one bad sector header on track 1.
+// damaged.ana, an AnaDisk dump of it with one bad sector header on track 1;
+// also its live files as archive.scl, the screen as the Hobeta file screen.$C
+// and cut.scl, the archive cut short inside the screen.
 // Each command runs in its own /bin/sh with the built vemo first on PATH and
 // must exit 0.
 #include <gtest/gtest.h>
@@ -129,7 +131,7 @@ std::string BuildDir() {
 }
 
 void PrepareDirectory(const std::string& dir, const Session& s) {
-  for (const char* name : {"sample.trd", "sample.ana", "damaged.ana"}) {
+  for (const char* name : {"sample.trd", "sample.ana", "damaged.ana", "archive.scl", "screen.$C", "cut.scl"}) {
     kit::Bytes bytes = kit::ReadBytes(BuildDir() + "/" + name);
     ASSERT_GE(bytes.size(), static_cast<std::size_t>(kit::kTrackBytes)) << name << " is not built";
     kit::WriteFile(dir + "/" + name, bytes);

@@ -1,0 +1,46 @@
+// Shared body of the container-reader targets: the reader gets the bytes
+// exactly as a file of that size would hand them over, the messages are
+// printed (their formats are exercised too), and what it decoded must stay
+// inside the decoded disk's limits.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "config/settings.h"
+#include "diag/messages.h"
+#include "image/container.h"
+#include "image/formats.h"
+#include "image/geometry.h"
+
+namespace fuzz {
+
+#define IMAGE_FUZZ_CHECK(cond)                                                              \
+  do {                                                                                      \
+    if (!(cond)) {                                                                          \
+      std::fprintf(stderr, "FUZZ_CHECK failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__);   \
+      std::abort();                                                                         \
+    }                                                                                       \
+  } while (0)
+
+inline int ProbeAndDecode(bool (*probe)(const uint8_t*, std::size_t, const char*),
+                          void (*decode)(const uint8_t*, std::size_t, const char*), const uint8_t* data,
+                          std::size_t size) {
+  // A copy of exactly size bytes, so that a read past the end is caught.
+  std::vector<uint8_t> file(data, data + size);
+  image::BetaDump = "fuzz.img";
+  // Every message is formatted for inputs of odd length; the others run quiet
+  // (and several times faster: a damaged image reports thousands of sectors).
+  config::O_DbgLvl = size % 2 ? diag::kDebug : diag::kFatal;
+  if (!probe(file.data(), file.size(), "fuzz.img")) return 0;
+  decode(file.data(), file.size(), "fuzz.img");
+  IMAGE_FUZZ_CHECK(image::StoredCylinders <= image::kMaxCylinders);
+  IMAGE_FUZZ_CHECK(image::StoredSides >= 1 && image::StoredSides <= image::kMaxSides);
+  for (int i = 0; i < image::StoredCylinders * image::StoredSides * image::kSectorsPerTrack; ++i)
+    IMAGE_FUZZ_CHECK(image::SectorStates[i] <= image::kSectorBadHeader);
+  return 0;
+}
+
+}  // namespace fuzz

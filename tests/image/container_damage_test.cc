@@ -1,0 +1,47 @@
+// The damage reports every container reader relies on: a missing or CRC-failed
+// sector once per sector, ignored sectors once per track, whatever the number
+// of calls; places outside the stored geometry are neither kept nor reported.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "image/container.h"
+#include "image/geometry.h"
+
+namespace {
+
+TEST(ContainerDamage, EachSectorAndTrackReportedOnce) {
+  image::BetaDump = "game.td0";
+  image::StartDisk("TD0", 40, 2);
+  testing::internal::CaptureStderr();
+  for (int pass = 0; pass < 2; ++pass) {
+    image::MarkSector(3, 1, 5, image::kSectorMissing);
+    image::MarkSector(39, 0, 16, image::kSectorBadCrc);
+    image::MarkSector(7, 0, 2, image::kSectorGood);
+    image::IgnoredSectors(2, 1);
+    image::MarkSector(40, 0, 1, image::kSectorMissing);  // outside: 40 cylinders stored
+    image::MarkSector(1, 0, 17, image::kSectorBadCrc);   // no logical place
+  }
+  // A sector first missing and then found with a bad CRC keeps the later state
+  // but is not reported again.
+  image::MarkSector(3, 1, 5, image::kSectorBadCrc);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "(ERROR) ReadTD0: Track 3 side 1 sector 5 of 'game.td0' is missing; read as zeros\n"
+            "(ERROR) ReadTD0: Track 39 side 0 sector 16 of 'game.td0' failed its data CRC; read as stored\n"
+            "(WARN ) ReadTD0: Track 2 side 1 of 'game.td0' holds sectors of another size or number; ignored\n");
+  EXPECT_EQ(image::SectorStates[(3 * 2 + 1) * 16 + 4], image::kSectorBadCrc);
+  EXPECT_EQ(image::SectorAt(40, 0, 1), nullptr);
+  EXPECT_EQ(image::SectorAt(0, 2, 1), nullptr);
+  EXPECT_EQ(image::SectorAt(0, 0, 0), nullptr);
+  EXPECT_EQ(image::SectorAt(39, 1, 16), image::Disk.data() + (79 * 16 + 15) * 256);
+  // A new disk starts with clean states and reports again.
+  image::StartDisk("UDI", 80, 2);
+  testing::internal::CaptureStderr();
+  image::IgnoredSectors(2, 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "(WARN ) ReadUDI: Track 2 side 1 of 'game.td0' holds sectors of another size or number; ignored\n");
+  EXPECT_EQ(image::SectorStates[(3 * 2 + 1) * 16 + 4], image::kSectorGood);
+  image::ContainerKind = nullptr;
+}
+
+}  // namespace
