@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "containers.h"
 #include "disk_builder.h"
 
 namespace {
@@ -80,8 +81,8 @@ void AddOne(kit::Disk& d, int i, int sectors) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: make_bench_disk RAW.trd ANADISK.ana\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: make_bench_disk RAW.trd ANADISK.ana [ARCHIVE.scl]\n");
     return 2;
   }
   kit::Disk d = kit::NewDisk(0x16, "BENCH");
@@ -93,5 +94,6 @@ int main(int argc, char** argv) {
   }
   kit::WriteFile(argv[1], kit::RawDump(d));
   kit::WriteFile(argv[2], kit::AnaDump(d));
+  if (argc == 4) kit::WriteFile(argv[3], kit::Scl(d));
   return 0;
 }

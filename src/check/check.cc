@@ -258,23 +258,42 @@ uint8_t StateAt(int lsn) {
   return image::SectorStates[lsn];
 }
 
+// What a damaged sector is to the disk: the catalogue's, a file's or nobody's.
+struct SectorUse {
+  uint8_t state;
+  int16_t owner;  // a slot, kCatalogueOwner or kNoOwner
+  bool used;      // by the catalogue or a live file
+  bool operator==(const SectorUse& o) const { return state == o.state && owner == o.owner && used == o.used; }
+};
+
+SectorUse UseOf(int lsn) {
+  const bool system = lsn < kSystemSectors;
+  const int16_t owner = system ? kCatalogueOwner : LiveOwner[lsn] != kNoOwner ? LiveOwner[lsn] : ErasedOwner[lsn];
+  return {StateAt(lsn), owner, system || LiveOwner[lsn] != kNoOwner};
+}
+
+// One line for each run of neighbouring sectors damaged alike, so that a
+// misread disk does not bury the report.
 void CheckSectors() {
   if (!SectorStatesKnown()) return;
   const int sectors = std::min(ImageSectors, image::kMaxLogicalSectors);
   for (int lsn = 0; lsn < sectors; ++lsn) {
-    const uint8_t state = StateAt(lsn);
-    if (state == image::kSectorGood) continue;
-    const bool system = lsn < kSystemSectors;
-    const int16_t owner = system ? kCatalogueOwner : LiveOwner[lsn] != kNoOwner ? LiveOwner[lsn] : ErasedOwner[lsn];
-    const bool used = system || LiveOwner[lsn] != kNoOwner;
-    const char* use = system ? ", in the catalogue" : owner == kNoOwner ? ", no file uses it" : "";
-    const int slot = owner == kNoOwner || owner == kCatalogueOwner ? kNowhere : owner;
-    if (state == image::kSectorMissing)
-      Add(used ? kDamage : kWarning, "missing-sector", slot, lsn, "sector missing from the image%s", use);
-    else if (state == image::kSectorBadCrc)
-      Add(used ? kDamage : kWarning, "crc-error", slot, lsn, "data CRC failed%s", use);
+    const SectorUse u = UseOf(lsn);
+    if (u.state == image::kSectorGood) continue;
+    int run = 1;
+    while (lsn + run < sectors && UseOf(lsn + run) == u) ++run;
+    const char* use = u.owner == kCatalogueOwner ? ", in the catalogue" : u.owner == kNoOwner ? ", no file uses it" : "";
+    const int slot = u.owner == kNoOwner || u.owner == kCatalogueOwner ? kNowhere : u.owner;
+    std::array<char, kDetailSize> more{};
+    if (run > 1) std::snprintf(more.data(), more.size(), " (%d sectors from here)", run);
+    if (u.state == image::kSectorMissing)
+      Add(u.used ? kDamage : kWarning, "missing-sector", slot, lsn, "sector missing from the image%s%s", use,
+          more.data());
+    else if (u.state == image::kSectorBadCrc)
+      Add(u.used ? kDamage : kWarning, "crc-error", slot, lsn, "data CRC failed%s%s", use, more.data());
     else
-      Add(kWarning, "bad-header", slot, lsn, "sector header disagrees with its place%s", use);
+      Add(kWarning, "bad-header", slot, lsn, "sector header disagrees with its place%s%s", use, more.data());
+    lsn += run - 1;
   }
 }
 

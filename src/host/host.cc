@@ -59,6 +59,16 @@ bool ReadWhole(const char* path, std::size_t limit, std::vector<uint8_t>* out) {
   return whole;
 }
 
+std::size_t ReadStart(const char* path, uint8_t* buf, std::size_t capacity) {
+  long size = 0;
+  if (!FileSize(path, &size)) return 0;
+  std::FILE* fp = OpenFile(path, "rb");
+  if (!fp) return 0;
+  const std::size_t got = std::fread(buf, 1, capacity, fp);
+  std::fclose(fp);
+  return got;
+}
+
 int ChangeDir(const char* path) {
   std::string p = ToHostPath(path);
   return chdir(p.c_str()) == 0 ? 0 : -1;

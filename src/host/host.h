@@ -21,6 +21,8 @@ bool FileSize(const char* path, long* size);
 // The whole of a regular file of at most limit bytes; false for anything else
 // (no such file, a FIFO or device, a larger file, a failed read).
 bool ReadWhole(const char* path, std::size_t limit, std::vector<uint8_t>* out);
+// The first bytes of a regular file, at most capacity; 0 for anything else.
+std::size_t ReadStart(const char* path, uint8_t* buf, std::size_t capacity);
 int ChangeDir(const char* path);                  // 0 or -1
 bool CurrentDir(char* buf, std::size_t capacity);  // false when it does not fit
 const char* GetEnv(const char* name);              // null when unset

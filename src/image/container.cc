@@ -81,11 +81,25 @@ void MarkRange(int first, int last, SectorState state) {
 
 const char* ReaderName() { return Reader.data(); }
 
+namespace {
+
+// The place of a logical sector as the track reader finds it (without its
+// traces, since the copy driver asks for every sector of every file).
+int PlaceOf(uint8_t LogTk, uint8_t LogSc) {
+  const int cylinder = DSd ? LogTk / 2 : LogTk;
+  const int side = DSd ? LogTk % 2 : 0;
+  return LogicalSector(cylinder, side, LogSc + 1);
+}
+
+}  // namespace
+
 SectorState StateOf(uint8_t LogTk, uint8_t LogSc) {
   if (!ContainerKind) return kSectorGood;
-  const int lsn = LogicalSector(LogTk_to_FysTk(LogTk), LogTk_to_FysSd(LogTk), LogSc + 1);
+  const int lsn = PlaceOf(LogTk, LogSc);
   return lsn < 0 ? kSectorMissing : static_cast<SectorState>(SectorStates[lsn]);
 }
+
+bool TrackStored(uint8_t LogTk) { return PlaceOf(LogTk, 0) >= 0; }
 
 }  // namespace image
 

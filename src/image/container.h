@@ -86,5 +86,7 @@ const char* ReaderName();
 // What became of logical sector LogSc of logical track LogTk of the mounted
 // disk under its geometry; always good for raw and AnaDisk dumps.
 SectorState StateOf(uint8_t LogTk, uint8_t LogSc);
+// Whether the mounted container stores logical track LogTk (under the disk's geometry).
+bool TrackStored(uint8_t LogTk);
 
 }  // namespace image

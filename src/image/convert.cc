@@ -32,9 +32,7 @@ constexpr int kMsgDamageWritten = 63;
 int AvailableTracks() {
   if (ContainerKind) {
     int n = 0;
-    while (n < kMaxLogicalTracks && SectorAt(LogTk_to_FysTk(static_cast<uint8_t>(n)),
-                                             LogTk_to_FysSd(static_cast<uint8_t>(n)), 1))
-      ++n;
+    while (n < kMaxLogicalTracks && TrackStored(static_cast<uint8_t>(n))) ++n;
     return n;
   }
   long size = 0;

@@ -1,5 +1,6 @@
 #include "image/mount.h"
 
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +105,9 @@ const ContainerFormat* Recognise(const std::vector<uint8_t>& d, const char* name
 void MountContainer() {
   ContainerKind = nullptr;
   Whole.clear();
+  std::array<uint8_t, kHeadBytes> head{};
+  const std::size_t got = host::ReadStart(config::O_BetaDump.data(), head.data(), head.size());
+  if (!MaybeContainer(head.data(), got, BetaDump)) return;
   if (!host::ReadWhole(config::O_BetaDump.data(), kMaxContainerBytes, &Whole)) return;
   const ContainerFormat* f = Recognise(Whole, BetaDump, false);
   if (f) f->decode(Whole.data(), Whole.size(), BetaDump);
@@ -114,8 +118,11 @@ void MountContainer() {
 }  // namespace
 
 const char* ContainerOf(const char* path) {
+  std::array<uint8_t, kHeadBytes> head{};
+  const std::size_t got = host::ReadStart(path, head.data(), head.size());
   std::vector<uint8_t> d;
-  if (!host::ReadWhole(path, kMaxContainerBytes, &d)) return nullptr;
+  if (!MaybeContainer(head.data(), got, util::basename(path)) || !host::ReadWhole(path, kMaxContainerBytes, &d))
+    return nullptr;
   const ContainerFormat* f = Recognise(d, util::basename(path), true);
   return f ? f->kind : nullptr;
 }

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "containers.h"
 #include "disk_builder.h"
+#include "sector_images.h"
 #include "run_vemo.h"
 
 namespace {
@@ -220,6 +222,42 @@ TEST(JsonCli, OutputPassesPythonJsonTool) {
   EXPECT_EQ(r.out, "7\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
+}
+
+// Every image kind gives a document that json.tool takes, naming its kind.
+TEST(JsonCli, EveryImageKindPassesJsonTool) {
+  if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "python3 is not installed";
+  const kit::Disk d = TestDisk();
+  struct Kind {
+    std::string file, kind;
+    kit::Bytes bytes;
+    std::string options;
+  };
+  const std::vector<Kind> kinds = {
+      {kRaw, "raw", kit::RawDump(d), "-M0"},
+      {kAna, "AnaDisk", kit::AnaDump(d), ""},
+      {"disk.scl", "SCL", kit::Scl(d), ""},
+      {"prog.$B", "Hobeta", kit::Hobeta(kit::LiveFiles(d)[kProg]), ""},
+      {"disk.td0", "TD0", kit::Td0(kit::StoreDisk(d), true), ""},
+      {"disk.udi", "UDI", kit::Udi(kit::StoreDisk(d)), ""},
+      {"disk.fdi", "FDI", kit::Fdi(kit::StoreDisk(d)), ""},
+      {"disk.dsk", "DSK", kit::Dsk(kit::StoreDisk(d), false), ""},
+      {"extended.dsk", "EDSK", kit::Dsk(kit::StoreDisk(d), true), ""},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    const std::string dir = kit::ScratchDir();
+    kit::WriteFile(dir + "/" + k.file, k.bytes);
+    kit::RunOptions opt;
+    opt.cwd = dir;
+    opt.binary = "/bin/sh";
+    const kit::Run r = kit::RunVemo(
+        {"-c", kit::BinaryPath() + " json " + k.options + " -F'" + k.file + "' | python3 -m json.tool | grep '\"kind\"' | head -n 1"},
+        opt);
+    EXPECT_EQ(r.out, "        \"kind\": \"" + k.kind + "\",\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+  }
 }
 
 }  // namespace
