@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "containers.h"
 #include "disk_builder.h"
+#include "sector_images.h"
 #include "run_vemo.h"
 
 namespace {
@@ -313,6 +315,51 @@ TEST(CheckCli, ContainerImages) {
                 Summary(2, 0, 0));
   EXPECT_NE(lost.err.find("(ERROR) ReadSCL: "), std::string::npos) << lost.err;
   EXPECT_EQ(lost.status, kDamage);
+}
+
+// The sector-level containers, as real floppies are kept: clean, and with
+// damage the controller recorded (a failed data CRC, a sector without data).
+TEST(CheckCli, SectorImagesTellDamagedSectors) {
+  struct Kind {
+    const char* file;
+    std::function<kit::Bytes(const kit::StoredDisk&)> write;
+  };
+  const std::vector<Kind> kinds = {
+      {"disk.td0", [](const kit::StoredDisk& s) { return kit::Td0(s, false); }},
+      {"packed.td0", [](const kit::StoredDisk& s) { return kit::Td0(s, true, "comment"); }},
+      {"disk.udi", [](const kit::StoredDisk& s) { return kit::Udi(s); }},
+      {"packed.udi", [](const kit::StoredDisk& s) { return kit::Udi(s, true); }},
+      {"disk.fdi", [](const kit::StoredDisk& s) { return kit::Fdi(s); }},
+      {"disk.dsk", [](const kit::StoredDisk& s) { return kit::Dsk(s, false); }},
+      {"extended.dsk", [](const kit::StoredDisk& s) { return kit::Dsk(s, true); }},
+  };
+  const std::string damaged =
+      "damage: crc-error: track 0 side 0 sector 9: data CRC failed, in the catalogue\n"
+      "damage: crc-error: slot 1 \"screen.C\", track 0 side 1 sector 5: data CRC failed\n"
+      "damage: missing-sector: slot 2 \"nums.D\", track 1 side 0 sector 14: sector missing from the image\n"
+      "warning: crc-error: track 50 side 0 sector 1: data CRC failed, no file uses it\n" +
+      Summary(3, 1, 0);
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.file);
+    kit::StoredDisk s = kit::StoreDisk(CleanDisk(), 2);
+    const kit::Run clean = RunCheck(k.write(s), k.file);
+    EXPECT_EQ(clean.out, kClean);
+    EXPECT_EQ(clean.err, "");
+    EXPECT_EQ(clean.status, kClean0);
+    auto sector = [&s](int cylinder, int side, int r) -> kit::StoredSector& {
+      for (kit::StoredSector& x : kit::FindTrack(s, cylinder, side)->sectors)
+        if (x.r == r) return x;
+      throw std::out_of_range("no such sector");
+    };
+    sector(0, 0, 9).crcError = true;
+    sector(0, 1, 5).crcError = true;
+    sector(1, 0, 14).noData = true;
+    sector(50, 0, 1).crcError = true;
+    const kit::Run r = RunCheck(k.write(s), k.file);
+    EXPECT_EQ(r.out, damaged);
+    EXPECT_NE(r.err.find("(ERROR) Read"), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, kDamage);
+  }
 }
 
 // A cut AnaDisk dump is read up to its last whole track, without a fatal end.

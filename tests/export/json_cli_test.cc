@@ -11,6 +11,7 @@
 
 #include "containers.h"
 #include "disk_builder.h"
+#include "sector_images.h"
 #include "run_vemo.h"
 
 namespace {
@@ -237,6 +238,11 @@ TEST(JsonCli, EveryImageKindPassesJsonTool) {
       {kAna, "AnaDisk", kit::AnaDump(d), ""},
       {"disk.scl", "SCL", kit::Scl(d), ""},
       {"prog.$B", "Hobeta", kit::Hobeta(kit::LiveFiles(d)[kProg]), ""},
+      {"disk.td0", "TD0", kit::Td0(kit::StoreDisk(d), true), ""},
+      {"disk.udi", "UDI", kit::Udi(kit::StoreDisk(d)), ""},
+      {"disk.fdi", "FDI", kit::Fdi(kit::StoreDisk(d)), ""},
+      {"disk.dsk", "DSK", kit::Dsk(kit::StoreDisk(d), false), ""},
+      {"extended.dsk", "EDSK", kit::Dsk(kit::StoreDisk(d), true), ""},
   };
   for (const Kind& k : kinds) {
     SCOPED_TRACE(k.kind);
