@@ -21,6 +21,7 @@ using catalogue::Word;
 using exports::File;
 
 constexpr int kMsgNoneSelected = 79;  // what was looked for
+constexpr int kMsgWrite = 17;         // what, host file
 constexpr const char* kOperation = "MakeCat";
 
 constexpr std::size_t kDumpRow = 16;
@@ -150,7 +151,12 @@ void ShowFile() {
 void MakeCat() {
   diag::Trace(kOperation, "\n");
   const int files = exports::ForEachFile(ShowFile);
-  std::fflush(stdout);
+  // A text that did not reach its reader (a full disk, a closed pipe) is a failure too.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::clearerr(stdout);
+    diag::Say(diag::kError, kMsgWrite, diag::EStat[diag::kError], kOperation, "text", "standard output");
+    front::RaiseStatus(front::kStatusIncomplete);
+  }
   if (files > 0) return;
   diag::Say(diag::kError, kMsgNoneSelected, diag::EStat[diag::kError], kOperation, "BetaDisk file");
   front::RaiseStatus(front::kStatusIncomplete);

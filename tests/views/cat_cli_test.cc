@@ -28,8 +28,8 @@ constexpr std::size_t kSampleFirstByte = kit::kTrackBytes;  // it starts the fir
 
 // Tokens the fixtures use.
 enum Tok : uint8_t {
-  kRnd = 0xA5, kInkey = 0xA6, kPi = 0xA7, kBin = 0xC4, kNotEq = 0xC9, kThen = 0xCB, kTo = 0xCC,
-  kStep = 0xCD, kBorder = 0xE7, kRem = 0xEA, kFor = 0xEB, kGoTo = 0xEC, kLet = 0xF1, kNext = 0xF3,
+  kSpectrum = 0xA3, kPlay = 0xA4, kRnd = 0xA5, kInkey = 0xA6, kPi = 0xA7, kValStr = 0xAE, kVal = 0xB0, kBin = 0xC4, kNotEq = 0xC9, kThen = 0xCB, kTo = 0xCC,
+  kStep = 0xCD, kOpen = 0xD3, kBorder = 0xE7, kRem = 0xEA, kFor = 0xEB, kGoTo = 0xEC, kLet = 0xF1, kNext = 0xF3,
   kPrint = 0xF5, kIf = 0xFA,
 };
 
@@ -99,6 +99,20 @@ std::vector<ListCase> ExpressibleCases() {
        "20 FOR i=\\{0x67}o TO 3\n"
        "30 LET tot=a<\\{0x3E}b\n"
        "40 PRINT a\\{0x20}b;a1\\{0x32}\n"},
+      {"zmakebas' own reading: numbers side by side, VAL$, OPEN # before a letter, a digit behind PI, a UDG",
+       Cat({Line(10, Cat({{kPrint}, N(0), N(1), Num("1e3", Int(1000))})),
+            Line(20, Cat({{kPrint, kValStr}, Text("a$")})),
+            Line(30, Cat({{kOpen}, Text("e")})),
+            Line(40, Cat({{kPrint, kPi}, Text("9")})),
+            Line(50, Cat({{kPrint, 0x9E}, Text("R")})),
+            Line(60, Cat({{kOpen, kVal}, Text("G")}))}),
+       "10 PRINT 0 1 1e3\n"
+       "20 PRINT \\{0xAE}a$\n"
+       "30 OPEN # e\n"
+       "40 PRINT PI\\{0x39}\n"
+       "50 PRINT \\{0x9E}R\n"
+       "60 OPEN # VAL G\n"},
+      {"the 128's keywords", Line(10, Cat({{kPlay}, Text("\"a\":"), {kSpectrum}})), "10 PLAY \"a\": SPECTRUM\n"},
       {"colour controls and a number with no text",
        Cat({Line(10, Cat({{0x10, 0x02, kPrint}, N(1)})),
             Line(20, Cat({{kLet}, Text("a="), {kNumberMark}, Int(7)}))}),
@@ -203,6 +217,18 @@ TEST(CatData, SelectsByPatternAndFailsWhenNothingMatches) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "(ERROR) MakeCat: No BetaDisk file selected\n");
   EXPECT_EQ(r.status, 6);
+}
+
+// Text that could not be written is a failure, not a silent loss.
+TEST(CatData, FullOutputIsAFailure) {
+  if (!kit::FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  std::string dir = kit::ScratchDir();
+  kit::Disk d = kit::NewDisk();
+  kit::AddCode(d, "code", 1, Text("1"));
+  cpkit::PutDisk(dir, d);
+  toolkit::ToolRun t = toolkit::Tool(
+      dir, "env -u VEMO -u VEMOINIT '" + kit::BinaryPath() + "' cat -M0 -Fdisk.trd 2>&1 >/dev/full; echo \"status $?\"");
+  EXPECT_EQ(t.out, "(ERROR) MakeCat: Unknown error writing text to file 'standard output'\nstatus 6\n");
 }
 
 TEST(CatSample, ListsTheSampleProgram) {
