@@ -3,6 +3,7 @@
 // installed), arrays as rows of values, every other file as a dump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ constexpr std::size_t kSampleFirstByte = kit::kTrackBytes;  // it starts the fir
 enum Tok : uint8_t {
   kSpectrum = 0xA3, kPlay = 0xA4, kRnd = 0xA5, kInkey = 0xA6, kPi = 0xA7, kValStr = 0xAE, kVal = 0xB0, kBin = 0xC4, kNotEq = 0xC9, kThen = 0xCB, kTo = 0xCC,
   kStep = 0xCD, kOpen = 0xD3, kBorder = 0xE7, kRem = 0xEA, kFor = 0xEB, kGoTo = 0xEC, kLet = 0xF1, kNext = 0xF3,
-  kPrint = 0xF5, kIf = 0xFA,
+  kPrint = 0xF5, kRandomize = 0xF9, kIf = 0xFA,
 };
 
 // A number as typed, then its hidden 5-byte form.
@@ -173,6 +174,29 @@ TEST(CatBasic, ReportsWhatZmakebasCannotMake) {
     EXPECT_EQ(r.err, c.err) << c.what;
     EXPECT_EQ(r.status, 0) << c.what;
   }
+}
+
+// A loader with code behind its program: the program is listed and every
+// allocated byte behind it dumped, none lost.
+TEST(CatBasic, CodeBehindALoaderIsDumped) {
+  const Bytes program = Line(10, {kRandomize});
+  const Bytes code = kit::Pattern(300, 4);
+  kit::Disk d = kit::NewDisk();
+  kit::Entry e{"prog", 'B', static_cast<uint16_t>(program.size()), static_cast<uint16_t>(program.size())};
+  kit::AddFile(d, e, Cat({program, {0x80, 0xAA, 10, 0}, code}));
+  std::string dir = kit::ScratchDir();
+  cpkit::PutDisk(dir, d);
+  kit::Run r = cpkit::OnDisk(dir, "cat", {});
+  const std::size_t behind = 2 * kit::kSectorSize - program.size();
+  EXPECT_EQ(r.err, "(WARN ) MakeCat: BetaDisk file 'prog.B' is 6 bytes long in 2 sectors; all 512 bytes kept\n");
+  EXPECT_EQ(r.status, 0);
+  const std::string head = Header(program.size(), 0) + "10 RANDOMIZE\n# " + std::to_string(behind) +
+                           " bytes behind the program and its variables:\n0006  80 AA 0A 00 ";
+  EXPECT_EQ(r.out.substr(0, head.size()), head);
+  // One dump row of 16 bytes a line, from offset 6 to the end of the second sector.
+  const std::size_t rows = (behind + 15) / 16;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), static_cast<long>(3 + rows));
+  EXPECT_NE(r.out.find("\n01F6  "), std::string::npos);
 }
 
 // Arrays as rows of their last dimension; anything else as a dump of its
