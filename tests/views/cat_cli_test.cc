@@ -141,7 +141,8 @@ TEST(CatBasic, HeaderGivesVariablesAndAutostart) {
   } cases[] = {{0, "runs from line 0"}, {9999, "runs from line 9999"}, {kNoAutostart, "no autostart line"}};
   for (const Case& c : cases) {
     kit::Run r = cpkit::OnDisk(DirWithProgram(program, c.autostart, variables), "cat", {});
-    EXPECT_EQ(r.out, Header(program.size(), variables.size(), c.start) + "1 PRINT\n");
+    EXPECT_EQ(r.out, Header(program.size(), variables.size(), c.start) + "1 PRINT\n# 6 bytes of variables:\n" +
+                         "# 0006  61 00 00 05 00 00" + std::string(32, ' ') + "a.....\n");
     EXPECT_EQ(r.status, 0);
   }
 }
@@ -191,12 +192,12 @@ TEST(CatBasic, CodeBehindALoaderIsDumped) {
   EXPECT_EQ(r.err, "(WARN ) MakeCat: BetaDisk file 'prog.B' is 6 bytes long in 2 sectors; all 512 bytes kept\n");
   EXPECT_EQ(r.status, 0);
   const std::string head = Header(program.size(), 0) + "10 RANDOMIZE\n# " + std::to_string(behind) +
-                           " bytes behind the program and its variables:\n0006  80 AA 0A 00 ";
+                           " bytes behind the program and its variables:\n# 0006  80 AA 0A 00 ";
   EXPECT_EQ(r.out.substr(0, head.size()), head);
-  // One dump row of 16 bytes a line, from offset 6 to the end of the second sector.
+  // One commented dump row of 16 bytes a line, from offset 6 to the end of the second sector.
   const std::size_t rows = (behind + 15) / 16;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), static_cast<long>(3 + rows));
-  EXPECT_NE(r.out.find("\n01F6  "), std::string::npos);
+  EXPECT_NE(r.out.find("\n# 01F6  "), std::string::npos);
 }
 
 // Arrays as rows of their last dimension; anything else as a dump of its
@@ -263,7 +264,9 @@ TEST(CatSample, ListsTheSampleProgram) {
             "# prog.B: BASIC, 64 bytes of program, 6 of variables, runs from line 10\n"
             "10 LET a=5\n"
             "20 BORDER 1: PRINT \"VEMO SAMPLE DISK\";a\n"
-            "30 GO TO 20\n");
+            "30 GO TO 20\n"
+            "# 6 bytes of variables:\n"
+            "# 0040  61 00 00 05 00 00                                a.....\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
 }
@@ -276,8 +279,9 @@ class CatRoundTrip : public ::testing::Test {
 };
 
 // zmakebas of the listing gives the program bytes back.
-void ExpectZmakebasRebuilds(const std::string& dir, const Bytes& program, const std::string& what) {
-  kit::Run r = cpkit::OnDisk(dir, "cat", {});
+void ExpectZmakebasRebuilds(const std::string& dir, const Bytes& program, const std::string& what,
+                            const std::vector<std::string>& names = {}) {
+  kit::Run r = cpkit::OnDisk(dir, "cat", names);
   kit::WriteText(dir + "/listing.txt", r.out);
   toolkit::ToolRun z = toolkit::Tool(dir, "zmakebas -r -o rebuilt.bin listing.txt");
   EXPECT_EQ(z.status, 0) << what << "\n" << z.out;
@@ -349,9 +353,11 @@ TEST_F(CatRoundTrip, SampleProgram) {
   const Bytes disk = kit::ReadBytes(bin + "/sample.trd");
   ASSERT_GE(disk.size(), kSampleFirstByte + kSampleProgram);
   const Bytes program = cpkit::Slice(disk, kSampleFirstByte, kSampleProgram);
-  std::string dir = DirWithProgram(program);
-  ExpectZmakebasRebuilds(dir, program, "sample");
-  ExpectListbasicAgrees(dir, program, "sample");
+  std::string dir = kit::ScratchDir();
+  kit::WriteFile(dir + "/" + cpkit::kDumpName, disk);
+  // The dump of the variables behind the listing is a comment to zmakebas.
+  ExpectZmakebasRebuilds(dir, program, "sample", {"prog"});
+  ExpectListbasicAgrees(DirWithProgram(program), program, "sample");
 }
 
 }  // namespace
