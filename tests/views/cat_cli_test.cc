@@ -158,6 +158,8 @@ TEST(CatBasic, ReportsWhatZmakebasCannotMake) {
   } cases[] = {
       {"a hidden number that is not its text", Line(10, Cat({{kLet}, Text("a="), Num("1", Int(7))})),
        "10 LET a=1\n", "(WARN ) MakeCat: Line 10 of 'prog.B': number 1 is stored as 7\n"},
+      {"a number beyond the range of numbers", Line(10, Cat({{kPrint}, Num("1E400", Int(0))})), "10 PRINT 1E400\n",
+       "(WARN ) MakeCat: Line 10 of 'prog.B': number 1E400 is stored as 0\n"},
       {"a line number above 9999", Line(10000, {kPrint}), "10000 PRINT\n",
        "(WARN ) MakeCat: Line 10000 of 'prog.B' is numbered above 9999; zmakebas cannot make it\n"},
       {"a line longer than zmakebas reads", Line(5, Cat({{kRem}, Text(rem)})), "5 REM " + rem + "\n",
