@@ -43,8 +43,11 @@ void StartDisk(const char* kind, int cylinders, int sides) {
   std::snprintf(Reader.data(), Reader.size(), "Read%s", kind);
   StoredCylinders = static_cast<uint8_t>(std::clamp(cylinders, 0, kMaxCylinders));
   StoredSides = static_cast<uint8_t>(std::clamp(sides, 1, kMaxSides));
-  Disk.fill(0);
-  SectorStates.fill(kSectorGood);
+  // Only the stored geometry is ever served, so only its part is cleared:
+  // pages beyond it stay untouched and cost no memory.
+  const std::size_t sectors = static_cast<std::size_t>(StoredCylinders) * StoredSides * kSectorsPerTrack;
+  std::fill(Disk.begin(), Disk.begin() + static_cast<long>(sectors * kSectorSize), 0);
+  std::fill(SectorStates.begin(), SectorStates.begin() + static_cast<long>(sectors), kSectorGood);
   IgnoredReported.reset();
 }
 

@@ -24,18 +24,22 @@ std::array<int16_t, kNodes + kSymbols> gParent;
 std::array<uint8_t, kWindow> gText;
 
 const uint8_t* gIn = nullptr;
-std::size_t gInBits = 0;  // bits in the input
-std::size_t gBit = 0;     // next bit to read
+std::size_t gInSize = 0;  // bytes in the input
+std::size_t gNext = 0;    // the next byte to load
+unsigned gByte = 0;       // the byte being read
+int gLeft = 0;            // its bits not read yet
 
 int Bit() {
-  if (gBit >= gInBits) {
-    ++gBit;
-    return 0;
+  if (gLeft == 0) {
+    gByte = gNext < gInSize ? gIn[gNext] : 0;  // past the end: zeros
+    ++gNext;
+    gLeft = 8;
   }
-  const int b = (gIn[gBit >> 3] >> (7 - (gBit & 7))) & 1;
-  ++gBit;
-  return b;
+  return (gByte >> --gLeft) & 1;
 }
+
+// Bits read so far, those past the end of the input included.
+std::size_t BitsRead() { return gNext * 8 - static_cast<std::size_t>(gLeft); }
 
 int Bits(int n) {
   int v = 0;
@@ -141,17 +145,18 @@ int Position() {
 
 std::size_t Unlzh(const uint8_t* in, std::size_t inSize, uint8_t* out, std::size_t outCap) {
   gIn = in;
-  gInBits = inSize * 8;
-  gBit = 0;
+  gInSize = inSize;
+  gNext = 0;
+  gLeft = 0;
   StartTree();
   gText.fill(kBlank);
   int r = kWindow - kMaxMatch;
   std::size_t n = 0;
-  while (gBit < gInBits && n < outCap) {
+  while (BitsRead() < inSize * 8 && n < outCap) {
     const int c = Symbol();
     const int position = c < 256 ? 0 : Position();
     // A symbol that needs bits past the end comes from padding, not from the image.
-    if (gBit > gInBits) break;
+    if (BitsRead() > inSize * 8) break;
     if (c < 256) {
       out[n++] = static_cast<uint8_t>(c);
       gText[r] = static_cast<uint8_t>(c);

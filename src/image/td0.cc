@@ -40,11 +40,21 @@ std::array<uint8_t, kMaxBody> gBody;              // the unpacked stream of a "t
 std::array<uint8_t, kMaxSectorBytes> gSector;     // one sector's expanded data
 std::array<char, 64> gWhere;                      // place named in a message
 
-unsigned Crc(const uint8_t* p, std::size_t n, unsigned crc = 0) {
-  while (n-- > 0) {
-    crc ^= static_cast<unsigned>(*p++) << 8;
+// The Teledisk CRC one byte at a time: the register after shifting byte b
+// through it from zero.
+constexpr std::array<uint16_t, 256> CrcTable() {
+  std::array<uint16_t, 256> t{};
+  for (unsigned b = 0; b < 256; ++b) {
+    unsigned crc = b << 8;
     for (int i = 0; i < 8; ++i) crc = (crc & 0x8000) ? (crc << 1 ^ kCrcPolynomial) & 0xFFFF : (crc << 1) & 0xFFFF;
+    t[b] = static_cast<uint16_t>(crc);
   }
+  return t;
+}
+constexpr std::array<uint16_t, 256> kCrcTable = CrcTable();
+
+unsigned Crc(const uint8_t* p, std::size_t n, unsigned crc = 0) {
+  while (n-- > 0) crc = (crc << 8 & 0xFFFF) ^ kCrcTable[(crc >> 8) ^ *p++];
   return crc;
 }
 

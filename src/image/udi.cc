@@ -53,25 +53,49 @@ std::array<uint8_t, kMaxTrack + kMaxClockMap> gUnpacked;  // one packed track, u
 std::array<uint8_t, kMaxSectorBytes> gSector;
 std::array<char, 64> gText;
 
+// The UDI CRC shifts right keeping the sign bit. Each step is still linear,
+// so eight of them split into what the low byte brings (a table) and the
+// rest shifted right by eight, sign kept.
+constexpr std::array<uint32_t, 256> UdiCrcTable() {
+  std::array<uint32_t, 256> t{};
+  for (uint32_t b = 0; b < 256; ++b) {
+    uint32_t c = b;
+    for (int i = 0; i < 8; ++i) {
+      const bool lsb = c & 1;
+      c = (c >> 1) | (c & 0x80000000u);
+      if (lsb) c ^= kCrc32Polynomial;
+    }
+    t[b] = c;
+  }
+  return t;
+}
+constexpr std::array<uint32_t, 256> kUdiCrcTable = UdiCrcTable();
+
+uint32_t SignedShift8(uint32_t c) { return (c >> 8) | ((c & 0x80000000u) ? 0xFF000000u : 0); }
+
 uint32_t UdiCrc(const uint8_t* p, std::size_t n) {
   uint32_t c = 0xFFFFFFFFu;
   while (n-- > 0) {
     c ^= ~static_cast<uint32_t>(*p++);
-    for (int i = 0; i < 8; ++i) {
-      const bool lsb = c & 1;
-      c = (c >> 1) | (c & 0x80000000u);  // the sign bit stays: the format's own variant
-      if (lsb) c ^= kCrc32Polynomial;
-    }
+    c = kUdiCrcTable[c & 0xFF] ^ SignedShift8(c & 0xFFFFFF00u);
     c ^= 0xFFFFFFFFu;
   }
   return c;
 }
 
-uint16_t Crc16(uint16_t crc, uint8_t b) {
-  crc ^= static_cast<uint16_t>(b << 8);
-  for (int i = 0; i < 8; ++i) crc = (crc & 0x8000) ? static_cast<uint16_t>(crc << 1 ^ kCrc16Polynomial) : static_cast<uint16_t>(crc << 1);
-  return crc;
+// The controller's CRC-16 one byte at a time.
+constexpr std::array<uint16_t, 256> Crc16Table() {
+  std::array<uint16_t, 256> t{};
+  for (unsigned b = 0; b < 256; ++b) {
+    unsigned crc = b << 8;
+    for (int i = 0; i < 8; ++i) crc = (crc & 0x8000) ? (crc << 1 ^ kCrc16Polynomial) & 0xFFFF : (crc << 1) & 0xFFFF;
+    t[b] = static_cast<uint16_t>(crc);
+  }
+  return t;
 }
+constexpr std::array<uint16_t, 256> kCrc16Table = Crc16Table();
+
+uint16_t Crc16(uint16_t crc, uint8_t b) { return static_cast<uint16_t>(crc << 8 ^ kCrc16Table[(crc >> 8) ^ b]); }
 
 // ---- One raw track ---------------------------------------------------------------
 const uint8_t* gRaw = nullptr;    // raw track bytes
@@ -100,6 +124,10 @@ bool MarkAt(std::size_t i, uint8_t mark) {
 uint16_t FieldCrc(std::size_t mark, std::size_t bytes) {
   uint16_t crc = kCrc16Start;
   for (int k = 0; k < kSyncBytes; ++k) crc = Crc16(crc, kSync);
+  if (mark + bytes < gLength) {  // the usual case: the field does not wrap
+    for (const uint8_t* p = gRaw + mark; p <= gRaw + mark + bytes; ++p) crc = Crc16(crc, *p);
+    return crc;
+  }
   for (std::size_t k = 0; k <= bytes; ++k) crc = Crc16(crc, At(mark + k));
   return crc;
 }
@@ -134,8 +162,12 @@ void ReadTrack(const uint8_t* raw, std::size_t length, const uint8_t* marks, boo
   // Writers that flag no mark byte at all leave the syncs to be taken as they are.
   if (gMarks && std::all_of(marks, marks + (length + 7) / 8, [](uint8_t b) { return b == 0; })) gMarks = nullptr;
   if (length == 0) return;
-  for (std::size_t i = 0; i < length; ++i)
+  for (std::size_t i = 0; i < length; ++i) {
+    const void* next = std::memchr(raw + i, kIdMark, length - i);
+    if (!next) break;
+    i = static_cast<std::size_t>(static_cast<const uint8_t*>(next) - raw);
     if (MarkAt(i, kIdMark)) ReadSector(i);
+  }
 }
 
 // ---- The file ----------------------------------------------------------------------
@@ -208,7 +240,7 @@ void ReadPacked(const uint8_t* record, std::size_t length, int cylinder, int sid
 bool ProbeUdi(const uint8_t* data, std::size_t size, const char*) {
   if (!Header(data, size) || Left(size, FirstTrack(data)) < kCrcSize) return false;
   if (data[0] == 'u') return CrcGood(data, size);
-  if (Dword(data + kCrcOffsetField) == size - kCrcSize) return CrcGood(data, size) || Walk(data, size) == Walked::kFits;
+  if (Dword(data + kCrcOffsetField) == size - kCrcSize) return Walk(data, size) == Walked::kFits || CrcGood(data, size);
   // A cut image: the declared size runs past the file, the tracks up to the cut agree.
   return Dword(data + kCrcOffsetField) > size - kCrcSize && Walk(data, size) == Walked::kCut;
 }

@@ -41,9 +41,10 @@ std::array<char, kLabelLen + 1> Field(const uint8_t* p) {
 }
 
 int DamagedSectors() {
+  const int stored = image::StoredCylinders * image::StoredSides * image::kSectorsPerTrack;
   int n = 0;
-  for (uint8_t state : image::SectorStates)
-    if (state != image::kSectorGood) ++n;
+  for (int i = 0; i < stored; ++i)
+    if (image::SectorStates[i] != image::kSectorGood) ++n;
   return n;
 }
 

@@ -22,7 +22,10 @@ constexpr int kMsgStrayBytes = 77;     // program, count
 constexpr uint8_t kFirstToken = 0xA5;
 constexpr uint8_t kFirstTrailedToken = 0xA8;  // RND, INKEY$ and PI are listed without a blank behind
 constexpr uint8_t kFirstKeyword = 0xC5;       // from OR on, tokens get a blank in front too
+constexpr uint8_t kTokSpectrum = 0xA3;  // the 128's two tokens, UDGs T and U on a 48K
+constexpr uint8_t kTokPlay = 0xA4;
 constexpr uint8_t kTokFn = 0xA8;
+constexpr uint8_t kTokValStr = 0xAE;  // zmakebas reads "VAL$" as VAL and '$': only the escape gives it
 constexpr uint8_t kTokBin = 0xC4;
 constexpr uint8_t kTokTo = 0xCC;
 constexpr uint8_t kTokRem = 0xEA;
@@ -72,8 +75,9 @@ enum class Mode : uint8_t { kPlain, kString, kRem };
 std::string Text;        // the line being listed
 Mode Context;            // where in the line the next byte stands
 bool Cosmetic = false;   // Text ends with a blank of the listing's own
-bool Separate = false;   // the last token ends in a letter and needs a blank before a letter
+bool Separate = false;   // the last token needs a blank before a letter
 bool AfterBin = false;   // the last thing listed is BIN: the number behind it is binary
+bool AfterNumber = false;  // the last thing listed is a number's text
 
 bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
@@ -96,12 +100,12 @@ void Escape(std::string& out, uint8_t c) {
 // Plain text the listing writes itself: no blank of its own behind it.
 void Emit(const std::string& s) {
   Text += s;
-  Cosmetic = Separate = AfterBin = false;
+  Cosmetic = Separate = AfterBin = AfterNumber = false;
 }
 
 void EmitEscape(uint8_t c) {
   Escape(Text, c);
-  Cosmetic = Separate = AfterBin = false;
+  Cosmetic = Separate = AfterBin = AfterNumber = false;
 }
 
 void EmitBlank() {
@@ -116,8 +120,8 @@ bool SameLetters(const char* a, const char* b, std::size_t n) {
 }
 
 // zmakebas would read a keyword in the plain text ahead of b[i]: a spelling
-// that starts here and, when it ends in a letter or '$', is not followed by a
-// letter. (The caller knows that no letter stands before it.)
+// that starts here and is not followed by a letter. (The caller knows that no
+// letter stands before it.)
 bool KeywordAhead(const uint8_t* b, std::size_t end, std::size_t i) {
   std::array<char, kLookahead + 1> ahead{};
   std::size_t n = 0;
@@ -129,8 +133,7 @@ bool KeywordAhead(const uint8_t* b, std::size_t end, std::size_t i) {
   auto matches = [&](const char* word) {
     const std::size_t len = std::strlen(word);
     if (std::strchr(word, ' ') || len > n || !SameLetters(word, ahead.data(), len)) return false;
-    const char last = word[len - 1];
-    return !(IsLetter(last) || last == '$') || !IsLetter(ahead[len]);
+    return !IsLetter(ahead[len]);
   };
   for (const char* word : kTokens)
     if (IsLetter(word[0]) && matches(word)) return true;
@@ -156,17 +159,20 @@ void GuardTwoWordToken(uint8_t token) {
 // A token spelled as the Spectrum lists it, with the blanks zmakebas needs
 // to find it again.
 void Token(uint8_t c) {
-  const char* word = kTokens[c - kFirstToken];
+  if (c == kTokValStr) return EmitEscape(c);
+  const bool spectrum128 = c < kFirstToken;  // SPECTRUM and PLAY, keywords like the commands
+  const char* word = c == kTokSpectrum ? "SPECTRUM" : c == kTokPlay ? "PLAY" : kTokens[c - kFirstToken];
   const bool letter = IsLetter(word[0]);
-  if (letter && !Text.empty() && Text.back() != ' ' && (c >= kFirstKeyword || LastIsLetter())) {
+  const bool keyword = c >= kFirstKeyword || spectrum128;
+  if (letter && !Text.empty() && Text.back() != ' ' && (keyword || LastIsLetter() || Separate)) {
     GuardTwoWordToken(c);
     EmitBlank();
   }
   Emit(word);
   const char last = word[std::strlen(word) - 1];
-  const bool wordEnd = IsLetter(last) || last == '$';
-  if (wordEnd && c >= kFirstTrailedToken) EmitBlank();
-  Separate = wordEnd && !Cosmetic;
+  if ((IsLetter(last) || last == '$') && (c >= kFirstTrailedToken || spectrum128)) EmitBlank();
+  // zmakebas takes no keyword that a letter follows ("OPEN #e", "PIa").
+  Separate = letter && !Cosmetic;
   AfterBin = c == kTokBin;
   if (c == kTokRem) Context = Mode::kRem;
 }
@@ -210,6 +216,7 @@ std::size_t Number(const uint8_t* b, std::size_t end, std::size_t i, unsigned li
   const double written = TextValue(text, AfterBin);
   const double stored = NumberValue(b + i + n + 1);
   Emit(text);
+  AfterNumber = true;
   if (std::fabs(written - stored) > kSameValue * std::fabs(written))
     Note(kWarn, kMsgNumberDiffers, line, name, text.c_str(), NumberText(stored).c_str());
   return i + n + 1 + kNumberForm;
@@ -218,7 +225,9 @@ std::size_t Number(const uint8_t* b, std::size_t end, std::size_t i, unsigned li
 // One byte outside strings and REM, and what belongs to it.
 std::size_t Plain(const uint8_t* b, std::size_t end, std::size_t i, unsigned line, const char* name) {
   const uint8_t c = b[i];
-  if (c >= kFirstToken) {
+  // zmakebas would read on into the number just listed: a blank ends it.
+  if (AfterNumber && (IsDigit(c) || c == '.' || c == 'e' || c == 'E')) EmitBlank();
+  if (c >= kFirstToken || c == kTokSpectrum || c == kTokPlay) {
     Token(c);
     return i + 1;
   }
@@ -229,13 +238,16 @@ std::size_t Plain(const uint8_t* b, std::size_t end, std::size_t i, unsigned lin
     for (; i < stop; ++i) EmitEscape(b[i]);
     return i;
   }
-  if ((IsDigit(c) || c == '.') && !LastIsLetter()) return Number(b, end, i, line, name);
+  // zmakebas looks for numbers once the keywords are tokens: a token's last letter does not count.
+  if ((IsDigit(c) || c == '.') && (!LastIsLetter() || Separate)) return Number(b, end, i, line, name);
   if (c == '"') Context = Mode::kString;
   if (IsLetter(c) && Separate) EmitBlank();
   const bool keyword = IsLetter(c) && !LastIsLetter() && KeywordAhead(b, end, i);
   const bool operatorEnd = !Text.empty() && ((Text.back() == '<' && (c == '>' || c == '=')) ||
                                              (Text.back() == '>' && c == '='));
-  if (c <= kFirstPrintable || keyword || operatorEnd) {
+  // A UDG's letter escape would take part in zmakebas' keyword search: \oR reads as OR.
+  const bool udg = c >= kFirstUdg && c < kFirstToken;
+  if (c <= kFirstPrintable || keyword || operatorEnd || udg) {
     EmitEscape(c);
   } else {
     std::string s;
@@ -266,7 +278,7 @@ void ListLine(unsigned number, const uint8_t* body, std::size_t size, bool cut, 
   Text = std::to_string(number);
   EmitBlank();
   Context = Mode::kPlain;
-  Separate = AfterBin = false;
+  Separate = AfterBin = AfterNumber = false;
   const bool ended = size > 0 && body[size - 1] == kLineEnd;
   const std::size_t end = ended ? size - 1 : size;
   for (std::size_t i = 0; i < end;) i = Step(body, end, i, number, name);

@@ -21,9 +21,11 @@ using catalogue::Word;
 using exports::File;
 
 constexpr int kMsgNoneSelected = 79;  // what was looked for
+constexpr int kMsgWrite = 17;         // what, host file
 constexpr const char* kOperation = "MakeCat";
 
 constexpr std::size_t kDumpRow = 16;
+constexpr const char* kComment = "# ";
 constexpr std::size_t kNumberBytes = 5;
 constexpr uint8_t kArrayLetterMask = 0x1F;
 constexpr uint8_t kArrayKindMask = 0xE0;
@@ -43,10 +45,11 @@ std::string Format(const char* format, ...) {
 }
 
 // Hex and ASCII, 16 bytes a row, offsets counted from the file's first byte.
-void Dump(std::size_t from, std::size_t to) {
+// Behind a listing the rows are comments, so that zmakebas still takes the text.
+void Dump(std::size_t from, std::size_t to, const char* prefix = "") {
   std::string out;
   for (std::size_t row = from; row < to; row += kDumpRow) {
-    out += Format("%04zX ", row);
+    out += prefix + Format("%04zX ", row);
     std::string ascii;
     for (std::size_t i = row; i < row + kDumpRow; ++i) {
       if (i < to) {
@@ -73,9 +76,13 @@ void Basic(std::size_t length) {
   Put(Format("# %s: BASIC, %zu bytes of program, %zu of variables, ", File.shown.data(), program, stored - program) +
       start + '\n');
   ListProgram(File.data.data(), program, File.shown.data());
+  if (stored > program) {
+    Put(Format("# %zu bytes of variables:\n", stored - program));
+    Dump(program, stored, kComment);
+  }
   if (length <= total) return;
   Put(Format("# %zu bytes behind the program and its variables:\n", length - total));
-  Dump(total, length);
+  Dump(total, length, kComment);
 }
 
 // The array's name from the high byte of the start word, as a tape header keeps it.
@@ -150,7 +157,12 @@ void ShowFile() {
 void MakeCat() {
   diag::Trace(kOperation, "\n");
   const int files = exports::ForEachFile(ShowFile);
-  std::fflush(stdout);
+  // A text that did not reach its reader (a full disk, a closed pipe) is a failure too.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::clearerr(stdout);
+    diag::Say(diag::kError, kMsgWrite, diag::EStat[diag::kError], kOperation, "text", "standard output");
+    front::RaiseStatus(front::kStatusIncomplete);
+  }
   if (files > 0) return;
   diag::Say(diag::kError, kMsgNoneSelected, diag::EStat[diag::kError], kOperation, "BetaDisk file");
   front::RaiseStatus(front::kStatusIncomplete);

@@ -3,6 +3,7 @@
 // installed), arrays as rows of values, every other file as a dump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,9 +29,9 @@ constexpr std::size_t kSampleFirstByte = kit::kTrackBytes;  // it starts the fir
 
 // Tokens the fixtures use.
 enum Tok : uint8_t {
-  kRnd = 0xA5, kInkey = 0xA6, kPi = 0xA7, kBin = 0xC4, kNotEq = 0xC9, kThen = 0xCB, kTo = 0xCC,
-  kStep = 0xCD, kBorder = 0xE7, kRem = 0xEA, kFor = 0xEB, kGoTo = 0xEC, kLet = 0xF1, kNext = 0xF3,
-  kPrint = 0xF5, kIf = 0xFA,
+  kSpectrum = 0xA3, kPlay = 0xA4, kRnd = 0xA5, kInkey = 0xA6, kPi = 0xA7, kValStr = 0xAE, kVal = 0xB0, kBin = 0xC4, kNotEq = 0xC9, kThen = 0xCB, kTo = 0xCC,
+  kStep = 0xCD, kOpen = 0xD3, kBorder = 0xE7, kRem = 0xEA, kFor = 0xEB, kGoTo = 0xEC, kLet = 0xF1, kNext = 0xF3,
+  kPrint = 0xF5, kRandomize = 0xF9, kIf = 0xFA,
 };
 
 // A number as typed, then its hidden 5-byte form.
@@ -99,6 +100,20 @@ std::vector<ListCase> ExpressibleCases() {
        "20 FOR i=\\{0x67}o TO 3\n"
        "30 LET tot=a<\\{0x3E}b\n"
        "40 PRINT a\\{0x20}b;a1\\{0x32}\n"},
+      {"zmakebas' own reading: numbers side by side, VAL$, OPEN # before a letter, a digit behind PI, a UDG",
+       Cat({Line(10, Cat({{kPrint}, N(0), N(1), Num("1e3", Int(1000))})),
+            Line(20, Cat({{kPrint, kValStr}, Text("a$")})),
+            Line(30, Cat({{kOpen}, Text("e")})),
+            Line(40, Cat({{kPrint, kPi}, Text("9")})),
+            Line(50, Cat({{kPrint, 0x9E}, Text("R")})),
+            Line(60, Cat({{kOpen, kVal}, Text("G")}))}),
+       "10 PRINT 0 1 1e3\n"
+       "20 PRINT \\{0xAE}a$\n"
+       "30 OPEN # e\n"
+       "40 PRINT PI\\{0x39}\n"
+       "50 PRINT \\{0x9E}R\n"
+       "60 OPEN # VAL G\n"},
+      {"the 128's keywords", Line(10, Cat({{kPlay}, Text("\"a\":"), {kSpectrum}})), "10 PLAY \"a\": SPECTRUM\n"},
       {"colour controls and a number with no text",
        Cat({Line(10, Cat({{0x10, 0x02, kPrint}, N(1)})),
             Line(20, Cat({{kLet}, Text("a="), {kNumberMark}, Int(7)}))}),
@@ -126,7 +141,8 @@ TEST(CatBasic, HeaderGivesVariablesAndAutostart) {
   } cases[] = {{0, "runs from line 0"}, {9999, "runs from line 9999"}, {kNoAutostart, "no autostart line"}};
   for (const Case& c : cases) {
     kit::Run r = cpkit::OnDisk(DirWithProgram(program, c.autostart, variables), "cat", {});
-    EXPECT_EQ(r.out, Header(program.size(), variables.size(), c.start) + "1 PRINT\n");
+    EXPECT_EQ(r.out, Header(program.size(), variables.size(), c.start) + "1 PRINT\n# 6 bytes of variables:\n" +
+                         "# 0006  61 00 00 05 00 00" + std::string(32, ' ') + "a.....\n");
     EXPECT_EQ(r.status, 0);
   }
 }
@@ -159,6 +175,29 @@ TEST(CatBasic, ReportsWhatZmakebasCannotMake) {
     EXPECT_EQ(r.err, c.err) << c.what;
     EXPECT_EQ(r.status, 0) << c.what;
   }
+}
+
+// A loader with code behind its program: the program is listed and every
+// allocated byte behind it dumped, none lost.
+TEST(CatBasic, CodeBehindALoaderIsDumped) {
+  const Bytes program = Line(10, {kRandomize});
+  const Bytes code = kit::Pattern(300, 4);
+  kit::Disk d = kit::NewDisk();
+  kit::Entry e{"prog", 'B', static_cast<uint16_t>(program.size()), static_cast<uint16_t>(program.size())};
+  kit::AddFile(d, e, Cat({program, {0x80, 0xAA, 10, 0}, code}));
+  std::string dir = kit::ScratchDir();
+  cpkit::PutDisk(dir, d);
+  kit::Run r = cpkit::OnDisk(dir, "cat", {});
+  const std::size_t behind = 2 * kit::kSectorSize - program.size();
+  EXPECT_EQ(r.err, "(WARN ) MakeCat: BetaDisk file 'prog.B' is 6 bytes long in 2 sectors; all 512 bytes kept\n");
+  EXPECT_EQ(r.status, 0);
+  const std::string head = Header(program.size(), 0) + "10 RANDOMIZE\n# " + std::to_string(behind) +
+                           " bytes behind the program and its variables:\n# 0006  80 AA 0A 00 ";
+  EXPECT_EQ(r.out.substr(0, head.size()), head);
+  // One commented dump row of 16 bytes a line, from offset 6 to the end of the second sector.
+  const std::size_t rows = (behind + 15) / 16;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), static_cast<long>(3 + rows));
+  EXPECT_NE(r.out.find("\n# 01F6  "), std::string::npos);
 }
 
 // Arrays as rows of their last dimension; anything else as a dump of its
@@ -205,6 +244,18 @@ TEST(CatData, SelectsByPatternAndFailsWhenNothingMatches) {
   EXPECT_EQ(r.status, 6);
 }
 
+// Text that could not be written is a failure, not a silent loss.
+TEST(CatData, FullOutputIsAFailure) {
+  if (!kit::FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  std::string dir = kit::ScratchDir();
+  kit::Disk d = kit::NewDisk();
+  kit::AddCode(d, "code", 1, Text("1"));
+  cpkit::PutDisk(dir, d);
+  toolkit::ToolRun t = toolkit::Tool(
+      dir, "env -u VEMO -u VEMOINIT '" + kit::BinaryPath() + "' cat -M0 -Fdisk.trd 2>&1 >/dev/full; echo \"status $?\"");
+  EXPECT_EQ(t.out, "(ERROR) MakeCat: Unknown error writing text to file 'standard output'\nstatus 6\n");
+}
+
 TEST(CatSample, ListsTheSampleProgram) {
   kit::RunOptions opt;
   opt.cwd = std::filesystem::path(kit::BinaryPath()).parent_path().string();
@@ -213,7 +264,9 @@ TEST(CatSample, ListsTheSampleProgram) {
             "# prog.B: BASIC, 64 bytes of program, 6 of variables, runs from line 10\n"
             "10 LET a=5\n"
             "20 BORDER 1: PRINT \"VEMO SAMPLE DISK\";a\n"
-            "30 GO TO 20\n");
+            "30 GO TO 20\n"
+            "# 6 bytes of variables:\n"
+            "# 0040  61 00 00 05 00 00                                a.....\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
 }
@@ -226,8 +279,9 @@ class CatRoundTrip : public ::testing::Test {
 };
 
 // zmakebas of the listing gives the program bytes back.
-void ExpectZmakebasRebuilds(const std::string& dir, const Bytes& program, const std::string& what) {
-  kit::Run r = cpkit::OnDisk(dir, "cat", {});
+void ExpectZmakebasRebuilds(const std::string& dir, const Bytes& program, const std::string& what,
+                            const std::vector<std::string>& names = {}) {
+  kit::Run r = cpkit::OnDisk(dir, "cat", names);
   kit::WriteText(dir + "/listing.txt", r.out);
   toolkit::ToolRun z = toolkit::Tool(dir, "zmakebas -r -o rebuilt.bin listing.txt");
   EXPECT_EQ(z.status, 0) << what << "\n" << z.out;
@@ -299,9 +353,11 @@ TEST_F(CatRoundTrip, SampleProgram) {
   const Bytes disk = kit::ReadBytes(bin + "/sample.trd");
   ASSERT_GE(disk.size(), kSampleFirstByte + kSampleProgram);
   const Bytes program = cpkit::Slice(disk, kSampleFirstByte, kSampleProgram);
-  std::string dir = DirWithProgram(program);
-  ExpectZmakebasRebuilds(dir, program, "sample");
-  ExpectListbasicAgrees(dir, program, "sample");
+  std::string dir = kit::ScratchDir();
+  kit::WriteFile(dir + "/" + cpkit::kDumpName, disk);
+  // The dump of the variables behind the listing is a comment to zmakebas.
+  ExpectZmakebasRebuilds(dir, program, "sample", {"prog"});
+  ExpectListbasicAgrees(DirWithProgram(program), program, "sample");
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 
 #include "disk_builder.h"
 #include "extract_helpers.h"
+#include "containers.h"
 #include "run_vemo.h"
+#include "sector_images.h"
 
 namespace {
 
@@ -200,6 +202,47 @@ TEST(PngScreens, SampleScreen) {
   EXPECT_EQ(r.err, Written("screen.C", "out/screen.C.png"));
   EXPECT_EQ(r.status, 0);
   ExpectPicture(dir + "/out/screen.C.png", cpkit::Slice(disk, kSampleScreen, kBitmap + kAttrs));
+}
+
+// The same disk in every kind of image VEMO mounts gives the same listing
+// and the same picture.
+TEST(ViewsImages, EveryImageKindGivesTheSameViews) {
+  kit::Disk d = kit::NewDisk();
+  const Bytes screen = Screen(7);
+  kit::AddBasic(d, "prog", Cat({{0, 10, 2, 0, 0xF5, 0x0D}}), 6, 10);
+  kit::AddCode(d, "pic", 16384, screen);
+  const kit::StoredDisk stored = kit::StoreDisk(d, 2);
+  struct Image {
+    const char* file;
+    Bytes bytes;
+    std::vector<std::string> mode;
+  } images[] = {
+      {"disk.trd", kit::RawDump(d), {"-M0"}}, {"disk.ana", kit::AnaDump(d), {}},
+      {"disk.scl", kit::Scl(d), {}},          {"disk.udi", kit::Udi(stored, true), {}},
+      {"disk.td0", kit::Td0(stored, true), {}}, {"disk.fdi", kit::Fdi(stored), {}},
+      {"disk.dsk", kit::Dsk(stored, true), {}},
+  };
+  for (const Image& image : images) {
+    SCOPED_TRACE(image.file);
+    const std::string dir = kit::ScratchDir();
+    kit::WriteFile(dir + "/" + image.file, image.bytes);
+    const std::string out = cpkit::MakeSubdir(dir, "out");
+    kit::RunOptions opt;
+    opt.cwd = dir;
+    std::vector<std::string> args = image.mode;
+    args.push_back(std::string("-F") + image.file);
+    std::vector<std::string> cat = {"cat"}, png = {"png"};
+    cat.insert(cat.end(), args.begin(), args.end());
+    png.insert(png.end(), args.begin(), args.end());
+    cat.push_back("prog");
+    png.insert(png.end(), {"pic", "out"});
+    kit::Run r = kit::RunVemo(cat, opt);
+    EXPECT_EQ(r.out, "# prog.B: BASIC, 6 bytes of program, 0 of variables, runs from line 10\n10 PRINT\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = kit::RunVemo(png, opt);
+    EXPECT_EQ(r.status, 0) << r.err;
+    ExpectPicture(out + "/pic.C.png", screen);
+  }
 }
 
 }  // namespace
