@@ -144,6 +144,11 @@ void ContainerSeeds() {
   hob[kit::kHobetaHeaderSize - 1] ^= 0x55;
   hob.push_back(0);
   Seed("hobeta_fuzz", "badsum-named", Join({1}, hob));
+  // Whole commands on containers, recognised at mount: cp -C0 of the archive,
+  // ls -l of its cut form, od of the Hobeta file's last track by random seek.
+  Seed("disk_fuzz", "scl-cp-0", Join({0x00, 0x04, 0x00, 0x00}, scl));
+  Seed("disk_fuzz", "scl-cut-ls-long", Join({0x10, 0x00, 0x00, 0x00}, Bytes(scl.begin(), scl.begin() + 900)));
+  Seed("disk_fuzz", "hobeta-od-159-seek", Join({0x02, 0x03, 159, 0x00}, kit::Hobeta(files[1])));
 }
 
 int main(int argc, char** argv) {

@@ -50,8 +50,7 @@ constexpr uint8_t kLastPrintable = 0x7E;
 constexpr int16_t kNoOwner = -1;
 constexpr int16_t kCatalogueOwner = kMaxEntries;
 constexpr std::size_t kQuotedSize = 4 * catalogue::kShownNameSize + 3;  // every byte as \xNN, quotes
-constexpr std::size_t kWhereSize = 2 * kQuotedSize;
-constexpr std::size_t kLineSize = 3 * kQuotedSize + kDetailSize;
+constexpr std::size_t kWhereSize = 3 * kQuotedSize;
 
 std::array<uint8_t, image::kTrackBytes> Track0;  // the catalogue track as mounted
 int Entries = 0;       // slots before the end marker
@@ -82,15 +81,15 @@ __attribute__((format(printf, 5, 6))) Finding& Add(Severity s, const char* what,
   return f;
 }
 
-// Text in double quotes, every byte outside the printable ASCII range as \xNN.
-void Quote(const char* text, char* out, std::size_t size) {
+// Bytes in double quotes, every byte outside the printable ASCII range as \xNN.
+void Quote(const uint8_t* bytes, std::size_t count, char* out, std::size_t size) {
   std::size_t n = 0;
   auto put = [&](char c) {
     if (n + 1 < size) out[n++] = c;
   };
   put('"');
-  for (const char* p = text; *p; ++p) {
-    const uint8_t c = static_cast<uint8_t>(*p);
+  for (std::size_t i = 0; i < count; ++i) {
+    const uint8_t c = bytes[i];
     if (c == '"' || c == '\\') put('\\');
     if (Printable(c)) {
       put(static_cast<char>(c));
@@ -105,10 +104,18 @@ void Quote(const char* text, char* out, std::size_t size) {
   out[n] = '\0';
 }
 
+// name.ext as TR-DOS shows it, quoted; a zero byte in the name is kept too.
 void QuotedName(int slot, char* out) {
-  std::array<char, catalogue::kShownNameSize> shown{};
-  catalogue::ShownName(EntryAt(slot), shown.data());
-  Quote(shown.data(), out, kQuotedSize);
+  const uint8_t* e = EntryAt(slot);
+  std::array<uint8_t, catalogue::kShownNameSize> shown{};
+  std::size_t n = catalogue::kNameLen;
+  while (n > 0 && e[n - 1] == ' ') --n;
+  std::memcpy(shown.data(), e, n);
+  shown[n++] = '.';
+  std::array<char, kExtensionSize> ext{};
+  const int extLen = ShownExtension(e, ext.data());
+  std::memcpy(shown.data() + n, ext.data(), static_cast<std::size_t>(extLen));
+  Quote(shown.data(), n + static_cast<std::size_t>(extLen), out, kQuotedSize);
 }
 
 // ---- The image and the info sector -------------------------------------------
@@ -170,10 +177,10 @@ void CheckName(int slot) {
   if (control) Add(kWarning, "control-name", slot, kNowhere, "name or type holds control bytes");
   const uint8_t type = e[catalogue::kEntType];
   if (type == 'B' || type == 'C' || type == 'D' || type == '#') return;
-  std::array<char, 4> ext{};
+  std::array<char, kExtensionSize> ext{};
   std::array<char, kQuotedSize> quoted{};
-  catalogue::ShownExtension(e, ext.data());
-  Quote(ext.data(), quoted.data(), quoted.size());
+  const int extLen = ShownExtension(e, ext.data());
+  Quote(reinterpret_cast<const uint8_t*>(ext.data()), static_cast<std::size_t>(extLen), quoted.data(), quoted.size());
   Add(kNote, "extension", slot, kNowhere, "extension %s", quoted.data());
 }
 
@@ -324,6 +331,11 @@ bool Selected(const Finding& f) {
 
 }  // namespace
 
+int ShownExtension(const uint8_t* entry, char* out) {
+  catalogue::ShownExtension(entry, out);
+  return out[1] ? 3 : 1;  // the second and third letters are printable when present
+}
+
 int NeededSectors(const uint8_t* entry) {
   const bool basic = entry[catalogue::kEntType] == 'B';
   const unsigned stored =
@@ -347,9 +359,8 @@ void FormatFinding(const Finding& f, char* out, std::size_t size) {
   std::array<char, kWhereSize> where{};
   std::size_t n = 0;
   auto part = [&](const char* format, auto... args) {
-    if (n > 0) n += static_cast<std::size_t>(std::snprintf(where.data() + n, where.size() - n, ", "));
-    n += static_cast<std::size_t>(std::snprintf(where.data() + n, where.size() - n, format, args...));
-    n = std::min(n, where.size() - 1);
+    if (n > 0) n = std::min(n + std::snprintf(where.data() + n, where.size() - n, ", "), where.size() - 1);
+    n = std::min(n + std::snprintf(where.data() + n, where.size() - n, format, args...), where.size() - 1);
   };
   if (f.slot != kNowhere) {
     std::array<char, kQuotedSize> name{};

@@ -15,6 +15,7 @@ enum Severity : uint8_t { kNote, kWarning, kDamage };
 
 constexpr int kNowhere = -1;  // no catalogue slot, no sector
 constexpr std::size_t kDetailSize = 96;
+constexpr std::size_t kLineSize = 320;  // a report line: severity, what, where and detail
 
 struct Finding {
   Severity severity = kNote;
@@ -31,6 +32,10 @@ extern std::vector<Finding> Findings;  // of the disk mounted last, in report or
 // Examines the mounted disk; must run while TrkBuf holds track 0 (right after
 // mounting). Reads every track of an AnaDisk dump to learn its sector headers.
 void RunChecks();
+// The extension as TR-DOS 5 shows it (see catalogue::ShownExtension) and its
+// length, 1 or 3: the type letter may be a zero byte.
+constexpr std::size_t kExtensionSize = 4;
+int ShownExtension(const uint8_t* entry, char* out);
 // Sectors a catalogue entry's length needs: BASIC program and variables with
 // the 4-byte trailer, the length word for every other type.
 int NeededSectors(const uint8_t* entry);

@@ -92,7 +92,7 @@ void PutText(Json& object, const char* key, const char* bytesKey, const uint8_t*
 }
 
 Json FindingObject(const check::Finding& f) {
-  std::array<char, 2 * check::kDetailSize + catalogue::kShownNameSize * 8> line{};
+  std::array<char, check::kLineSize> line{};
   check::FormatFinding(f, line.data(), line.size());
   Json o = {{"severity", check::SeverityWord(f.severity)}, {"what", f.what}, {"detail", f.detail.data()}};
   if (f.lsn != check::kNowhere) {
@@ -183,13 +183,13 @@ Json ArrayObject() {
 
 void AddEntry() {
   const uint8_t* e = File.entry.data();
-  std::array<char, 4> ext{};
-  catalogue::ShownExtension(e, ext.data());
+  std::array<char, check::kExtensionSize> ext{};
+  const int extLen = check::ShownExtension(e, ext.data());
   Json o;
   o["slot"] = File.slot;
   PutText(o, "name", "name_bytes", e, catalogue::kNameLen);
   o["type"] = Latin1(e + catalogue::kEntType, 1);
-  o["extension"] = Latin1(reinterpret_cast<const uint8_t*>(ext.data()), std::strlen(ext.data()));
+  o["extension"] = Latin1(reinterpret_cast<const uint8_t*>(ext.data()), static_cast<std::size_t>(extLen));
   o["start"] = Word(e + catalogue::kEntStart);
   o["length"] = Word(e + catalogue::kEntLength);
   o["sectors"] = e[catalogue::kEntSectors];

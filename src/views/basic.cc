@@ -34,6 +34,8 @@ constexpr uint8_t kLineEnd = 0x0D;
 constexpr uint8_t kFirstControl = 0x10;  // INK .. OVER take one parameter byte
 constexpr uint8_t kAtControl = 0x16;     // AT and TAB take two
 constexpr uint8_t kLastControl = 0x17;
+constexpr std::size_t kColourParams = 1;
+constexpr std::size_t kAtParams = 2;
 constexpr uint8_t kFirstPrintable = 0x20;
 constexpr uint8_t kCopyright = 0x7F;
 constexpr uint8_t kFirstGraphic = 0x80;
@@ -45,7 +47,8 @@ constexpr int kMantissaBits = 32;
 constexpr double kSmallIntRange = 65536.0;
 constexpr std::size_t kNumberForm = 5;
 constexpr std::size_t kLineHead = 4;  // line number (high byte first) and length
-constexpr std::size_t kLookahead = 10;
+constexpr std::size_t kLookahead = 10;  // longer than every keyword
+constexpr std::size_t kEscapeSize = sizeof "\\{0xFF}";
 // What zmakebas accepts: line numbers, characters of one text line, bytes of one program line.
 constexpr unsigned kMaxLineNumber = 9999;
 constexpr std::size_t kMaxTextLine = 2029;
@@ -92,7 +95,7 @@ void Note(int level, int number, unsigned line, const char* name, const char* a,
 }
 
 void Escape(std::string& out, uint8_t c) {
-  std::array<char, 8> form{};
+  std::array<char, kEscapeSize> form{};
   std::snprintf(form.data(), form.size(), "\\{0x%02X}", c);
   out += form.data();
 }
@@ -217,7 +220,8 @@ std::size_t Number(const uint8_t* b, std::size_t end, std::size_t i, unsigned li
   const double stored = NumberValue(b + i + n + 1);
   Emit(text);
   AfterNumber = true;
-  if (std::fabs(written - stored) > kSameValue * std::fabs(written))
+  // A text beyond the range of numbers (1E400) agrees with nothing.
+  if (!std::isfinite(written) || std::fabs(written - stored) > kSameValue * std::fabs(written))
     Note(kWarn, kMsgNumberDiffers, line, name, text.c_str(), NumberText(stored).c_str());
   return i + n + 1 + kNumberForm;
 }
@@ -233,7 +237,7 @@ std::size_t Plain(const uint8_t* b, std::size_t end, std::size_t i, unsigned lin
   }
   if (c == kNumberMark || (c >= kFirstControl && c <= kLastControl)) {
     // A 5-byte form with no text, or a colour control and its parameters: as bytes.
-    const std::size_t n = c == kNumberMark ? 1 + kNumberForm : c >= kAtControl ? 3 : 2;
+    const std::size_t n = 1 + (c == kNumberMark ? kNumberForm : c >= kAtControl ? kAtParams : kColourParams);
     const std::size_t stop = i + n < end ? i + n : end;
     for (; i < stop; ++i) EmitEscape(b[i]);
     return i;

@@ -124,6 +124,12 @@ TEST(CheckCli, EveryPlantedFaultGivesItsLineAndStatus) {
        kDamage},
       {"control-name", [](kit::Disk& d) { Slot(d, 1)[2] = 0x07; },
        "warning: control-name: slot 1 \"sc\\x07een.C\": name or type holds control bytes\n", kWarnings},
+      {"control-name with a zero byte", [](kit::Disk& d) { Slot(d, 1)[2] = 0x00; },
+       "warning: control-name: slot 1 \"sc\\x00een.C\": name or type holds control bytes\n", kWarnings},
+      {"control-name in the type letter", [](kit::Disk& d) { Append(d, At("zero", 0x00, 0x7478, 100, 1, 2, 14)); },
+       "warning: control-name: slot 3 \"zero.\\x00xt\": name or type holds control bytes\n"
+       "note: extension: slot 3 \"zero.\\x00xt\": extension \"\\x00xt\"\n",
+       kWarnings},
       {"extension", [](kit::Disk& d) { Append(d, At("help", 't', 0x7478, 100, 1, 2, 14)); },
        "note: extension: slot 3 \"help.txt\": extension \"txt\"\n", kClean0},
       {"loader", [](kit::Disk& d) { Append(d, At("loader", 'B', 300, 250, 5, 2, 14)); },

@@ -158,6 +158,8 @@ TEST(CatBasic, ReportsWhatZmakebasCannotMake) {
   } cases[] = {
       {"a hidden number that is not its text", Line(10, Cat({{kLet}, Text("a="), Num("1", Int(7))})),
        "10 LET a=1\n", "(WARN ) MakeCat: Line 10 of 'prog.B': number 1 is stored as 7\n"},
+      {"a number beyond the range of numbers", Line(10, Cat({{kPrint}, Num("1E400", Int(0))})), "10 PRINT 1E400\n",
+       "(WARN ) MakeCat: Line 10 of 'prog.B': number 1E400 is stored as 0\n"},
       {"a line number above 9999", Line(10000, {kPrint}), "10000 PRINT\n",
        "(WARN ) MakeCat: Line 10000 of 'prog.B' is numbered above 9999; zmakebas cannot make it\n"},
       {"a line longer than zmakebas reads", Line(5, Cat({{kRem}, Text(rem)})), "5 REM " + rem + "\n",
@@ -242,6 +244,17 @@ TEST(CatData, SelectsByPatternAndFailsWhenNothingMatches) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "(ERROR) MakeCat: No BetaDisk file selected\n");
   EXPECT_EQ(r.status, 6);
+}
+
+// A line break in a catalogue name would end the comment line early.
+TEST(CatData, ControlBytesOfANameStayInsideTheComment) {
+  std::string dir = kit::ScratchDir();
+  kit::Disk d = kit::NewDisk();
+  kit::AddCode(d, std::string("a\nb\x90"), 7, Text("z"));
+  cpkit::PutDisk(dir, d);
+  kit::Run r = cpkit::OnDisk(dir, "cat", {});
+  EXPECT_EQ(r.out, "# a?b?.C: CODE, 1 bytes, start 7\n0000  7A" + std::string(47, ' ') + "z\n");
+  EXPECT_EQ(r.status, 0);
 }
 
 // Text that could not be written is a failure, not a silent loss.
