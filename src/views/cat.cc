@@ -25,6 +25,7 @@ constexpr int kMsgWrite = 17;         // what, host file
 constexpr const char* kOperation = "MakeCat";
 
 constexpr std::size_t kDumpRow = 16;
+constexpr uint8_t kLastPrintable = 0x7E;
 constexpr const char* kComment = "# ";
 constexpr std::size_t kNumberBytes = 5;
 constexpr uint8_t kArrayLetterMask = 0x1F;
@@ -55,7 +56,7 @@ void Dump(std::size_t from, std::size_t to, const char* prefix = "") {
       if (i < to) {
         const uint8_t c = File.data[i];
         out += Format(" %02X", c);
-        ascii += c >= ' ' && c < 0x7F ? static_cast<char>(c) : '.';
+        ascii += c >= ' ' && c <= kLastPrintable ? static_cast<char>(c) : '.';
       } else {
         out += "   ";
       }
@@ -63,6 +64,14 @@ void Dump(std::size_t from, std::size_t to, const char* prefix = "") {
     out += "  " + ascii + '\n';
   }
   Put(out);
+}
+
+// name.ext for the comment line: a control byte in a name must not end the comment.
+std::string Shown() {
+  std::string name = File.shown.data();
+  for (char& c : name)
+    if (static_cast<uint8_t>(c) < ' ' || static_cast<uint8_t>(c) > kLastPrintable) c = '?';
+  return name;
 }
 
 void Basic(std::size_t length) {
@@ -73,7 +82,7 @@ void Basic(std::size_t length) {
   const uint16_t line = exports::AutostartLine();
   const std::string start =
       line == exports::kNoAutostart ? std::string("no autostart line") : Format("runs from line %u", line);
-  Put(Format("# %s: BASIC, %zu bytes of program, %zu of variables, ", File.shown.data(), program, stored - program) +
+  Put(Format("# %s: BASIC, %zu bytes of program, %zu of variables, ", Shown().c_str(), program, stored - program) +
       start + '\n');
   ListProgram(File.data.data(), program, File.shown.data());
   if (stored > program) {
@@ -128,7 +137,7 @@ bool Array(std::size_t length) {
   const bool numeric = bytes != elements;
   const std::size_t width = Word(d + 1 + 2 * (dims - 1));
   const std::size_t step = numeric ? width * kNumberBytes : width;
-  std::string out = Format("# %s: %s array %s(%s)\n", File.shown.data(), numeric ? "numeric" : "character",
+  std::string out = Format("# %s: %s array %s(%s)\n", Shown().c_str(), numeric ? "numeric" : "character",
                            ArrayName(numeric).c_str(), shape.c_str());
   for (std::size_t at = head; at < length; at += step) Row(out, d + at, width, numeric);
   Put(out);
@@ -144,11 +153,11 @@ void ShowFile() {
   if (type == 'D' && Array(length)) return;
   const unsigned start = Word(File.entry.data() + catalogue::kEntStart);
   if (type == 'C')
-    Put(Format("# %s: CODE, %zu bytes, start %u\n", File.shown.data(), length, start));
+    Put(Format("# %s: CODE, %zu bytes, start %u\n", Shown().c_str(), length, start));
   else if (type == 'D')
-    Put(Format("# %s: DATA, %zu bytes, no array\n", File.shown.data(), length));
+    Put(Format("# %s: DATA, %zu bytes, no array\n", Shown().c_str(), length));
   else
-    Put(Format("# %s: %zu bytes\n", File.shown.data(), length));
+    Put(Format("# %s: %zu bytes\n", Shown().c_str(), length));
   Dump(0, length);
 }
 

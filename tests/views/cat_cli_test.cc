@@ -246,6 +246,17 @@ TEST(CatData, SelectsByPatternAndFailsWhenNothingMatches) {
   EXPECT_EQ(r.status, 6);
 }
 
+// A line break in a catalogue name would end the comment line early.
+TEST(CatData, ControlBytesOfANameStayInsideTheComment) {
+  std::string dir = kit::ScratchDir();
+  kit::Disk d = kit::NewDisk();
+  kit::AddCode(d, std::string("a\nb\x90"), 7, Text("z"));
+  cpkit::PutDisk(dir, d);
+  kit::Run r = cpkit::OnDisk(dir, "cat", {});
+  EXPECT_EQ(r.out, "# a?b?.C: CODE, 1 bytes, start 7\n0000  7A" + std::string(47, ' ') + "z\n");
+  EXPECT_EQ(r.status, 0);
+}
+
 // Text that could not be written is a failure, not a silent loss.
 TEST(CatData, FullOutputIsAFailure) {
   if (!kit::FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
