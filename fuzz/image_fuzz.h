@@ -30,12 +30,14 @@ inline int ProbeAndDecode(bool (*probe)(const uint8_t*, std::size_t, const char*
                           std::size_t size) {
   // A copy of exactly size bytes, so that a read past the end is caught.
   std::vector<uint8_t> file(data, data + size);
-  image::BetaDump = "fuzz.img";
+  // A third of the inputs carry a Teledisk name, which lets a damaged header pass.
+  const char* name = size % 3 == 0 ? "fuzz.td0" : "fuzz.img";
+  image::BetaDump = name;
   // Every message is formatted for inputs of odd length; the others run quiet
   // (and several times faster: a damaged image reports thousands of sectors).
   config::O_DbgLvl = size % 2 ? diag::kDebug : diag::kFatal;
-  if (!probe(file.data(), file.size(), "fuzz.img")) return 0;
-  decode(file.data(), file.size(), "fuzz.img");
+  if (!probe(file.data(), file.size(), name)) return 0;
+  decode(file.data(), file.size(), name);
   IMAGE_FUZZ_CHECK(image::StoredCylinders <= image::kMaxCylinders);
   IMAGE_FUZZ_CHECK(image::StoredSides >= 1 && image::StoredSides <= image::kMaxSides);
   for (int i = 0; i < image::StoredCylinders * image::StoredSides * image::kSectorsPerTrack; ++i)

@@ -1,5 +1,6 @@
 // Teledisk images, plain ("TD") and with advanced compression ("td").
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,9 @@ constexpr std::size_t kMaxBody = 4 * kMaxDiskBytes;
 std::array<uint8_t, kMaxBody> gBody;              // the unpacked stream of a "td" image
 std::array<uint8_t, kMaxSectorBytes> gSector;     // one sector's expanded data
 std::array<char, 64> gWhere;                      // place named in a message
+// The start of a packed body, unpacked to look at a damaged header's image.
+constexpr std::size_t kProbeBytes = 4096;
+std::array<uint8_t, kProbeBytes> gProbe;
 
 // The Teledisk CRC one byte at a time: the register after shifting byte b
 // through it from zero.
@@ -69,6 +73,27 @@ std::size_t FirstTrack(const uint8_t* header, const uint8_t* body, std::size_t s
 
 bool TrackCrcGood(const uint8_t* track) {
   return track[3] == (Crc(track, 3) & 0xFF) || track[3] == 0;  // one writer stores 0
+}
+
+bool HeaderGood(const uint8_t* data) { return Crc(data, kCrcSpan) == Word(data + kCrcSpan); }
+
+bool NamedTd0(const char* name) {
+  const char* dot = name ? std::strrchr(name, '.') : nullptr;
+  if (!dot || std::strlen(dot) != 4) return false;
+  for (int i = 0; i < 4; ++i)
+    if (std::tolower(static_cast<unsigned char>(dot[i])) != ".td0"[i]) return false;
+  return true;
+}
+
+// Does a body begin as a Teledisk body does: a comment whose CRC holds, or a
+// first track header whose check byte does, or the end marker?
+bool BodyHolds(const uint8_t* header, const uint8_t* body, std::size_t size) {
+  const std::size_t first = FirstTrack(header, body, size);
+  if ((header[kStepping] & kHasComment) && first <= size &&
+      Crc(body + kCommentHeader, first - kCommentHeader, Crc(body + 2, 8)) == Word(body))
+    return true;
+  if (Left(size, first) >= 1 && body[first] == kEndOfImage) return true;
+  return Left(size, first) >= kTrackHeader && TrackCrcGood(body + first);
 }
 
 // Expands a data block into gSector; false when the encoding is broken.
@@ -184,15 +209,28 @@ void Walk(const uint8_t* body, std::size_t size, std::size_t at, std::size_t bas
   }
 }
 
+void SayHeader(const uint8_t* data) {
+  if (!HeaderGood(data)) SayChecksum("Header CRC", 4, Word(data + kCrcSpan), Crc(data, kCrcSpan));
+}
+
 }  // namespace
 
-bool ProbeTd0(const uint8_t* data, std::size_t size, const char*) {
+bool ProbeTd0(const uint8_t* data, std::size_t size, const char* name) {
   if (size < kHeaderSize || !((data[0] == 'T' && data[1] == 'D') || Compressed(data))) return false;
-  if (Crc(data, kCrcSpan) != Word(data + kCrcSpan) || data[kSequence] != 0) return false;
-  if (Compressed(data)) return true;
-  // A plain image's first track header carries its own check.
+  if (data[kSequence] != 0) return false;
+  // Under its own name an image with a damaged header is still taken when its
+  // body begins as a Teledisk body does.
+  const bool headerGood = HeaderGood(data);
+  if (!headerGood && !NamedTd0(name)) return false;
   const uint8_t* body = data + kHeaderSize;
-  const std::size_t bodySize = size - kHeaderSize;
+  std::size_t bodySize = size - kHeaderSize;
+  if (Compressed(data)) {
+    if (headerGood) return true;
+    bodySize = Unlzh(body, bodySize, gProbe.data(), gProbe.size());
+    return BodyHolds(data, gProbe.data(), bodySize);
+  }
+  if (!headerGood) return BodyHolds(data, body, bodySize);
+  // A plain image's first track header carries its own check.
   const std::size_t first = FirstTrack(data, body, bodySize);
   if (Left(bodySize, first) < 1 || body[first] == kEndOfImage || Left(bodySize, first) < kTrackHeader) return true;
   return TrackCrcGood(body + first);
@@ -221,11 +259,13 @@ void DecodeTd0(const uint8_t* data, std::size_t size, const char* name) {
   // An unpacked stream that makes no sense came from another compression.
   if (Compressed(data) && !(hasComment && commentGood) && !trackGood && !ended) {
     StartStored("TD0", name, 0, sides);
+    SayHeader(data);
     SayUnsupported("an older Teledisk compression");
     return;
   }
   Walk(body, bodySize, first, kHeaderSize, false, cylinders, highest, sides);
   StartStored("TD0", name, cylinders, sides);
+  SayHeader(data);
   if (highest > kMaxCylinders) SayTooLarge(highest);
   if (bodySize < first) {
     SayCut(kHeaderSize + bodySize, "the comment");

@@ -67,11 +67,13 @@ struct Case {
   bool taken;
   std::string said;
   std::function<void(const Decoded&)> check = nullptr;
+  const char* file = "disk.img";
 };
 
 TEST(Td0Reader, StructuralFaults) {
   const StoredDisk small = Small();
   const Bytes plain = kit::Td0(small, false);
+  const Bytes packed = kit::Td0(small, true);
   ASSERT_EQ(plain.size(), kHeader + 2 * kTrack + 1);
   auto edited = [&](std::function<void(Bytes&)> f) {
     return [=] {
@@ -92,6 +94,21 @@ TEST(Td0Reader, StructuralFaults) {
                                ", in the track list; data up to the cut kept\n";
   const std::vector<Case> cases = {
       {"header CRC wrong", edited([](Bytes& b) { b[10] ^= 1; }), false, ""},
+      {"header CRC wrong under a Teledisk name", edited([](Bytes& b) { b[10] ^= 1; }), true,
+       "(WARN ) ReadTD0: Header CRC of 'disk.td0' wrong (stored " + Hex((plain[11] << 8 | plain[10]) ^ 1, 4) +
+           "h, calculated " + Hex(plain[11] << 8 | plain[10], 4) + "h); reading on\n",
+       intact, "disk.td0"},
+      {"packed, header CRC wrong under a Teledisk name", [&] {
+         Bytes b = packed;
+         b[11] ^= 0x80;
+         return b;
+       },
+       true,
+       "(WARN ) ReadTD0: Header CRC of 'DISK.TD0' wrong (stored " + Hex((packed[11] << 8 | packed[10]) ^ 0x8000, 4) +
+           "h, calculated " + Hex(packed[11] << 8 | packed[10], 4) + "h); reading on\n",
+       intact, "DISK.TD0"},
+      {"header and first track header CRCs wrong under a Teledisk name",
+       edited([](Bytes& b) { b[10] ^= 1, b[TrackAt(0) + 3] ^= 0x5A; }), false, "", nullptr, "disk.td0"},
       {"second volume of a set", edited([](Bytes& b) { b[2] = 1, FixHeaderCrc(b); }), false, ""},
       {"first track header CRC wrong", edited([](Bytes& b) { b[TrackAt(0) + 3] ^= 0x5A; }), false, ""},
       {"a later track header CRC wrong",
@@ -192,7 +209,7 @@ TEST(Td0Reader, StructuralFaults) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Decoded d = kit::DecodeAs("TD0", "ReadTD0", c.image());
+    const Decoded d = kit::DecodeAs("TD0", "ReadTD0", c.image(), c.file);
     EXPECT_EQ(d.taken, c.taken);
     if (!d.taken) continue;
     EXPECT_EQ(d.said, c.said);
