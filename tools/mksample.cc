@@ -8,6 +8,7 @@
 
 #include "containers.h"
 #include "disk_builder.h"
+#include "sector_images.h"
 
 namespace sample {
 
@@ -146,7 +147,9 @@ kit::Disk Build() {
 
 // Besides the raw dump, the same disk as AnaDisk dumps for the README's
 // examples: sample.ana (interleave 2:1) and damaged.ana (one bad sector
-// header on track 1).
+// header on track 1); and as the sector-level images sample.td0 (Teledisk
+// with advanced compression), sample.udi (zlib-packed tracks) and
+// sample.dsk (Extended DSK).
 constexpr int kSampleInterleave = 2;
 constexpr int kDamagedTrack = 1;
 constexpr int kDamagedPosition = 3;
@@ -179,5 +182,9 @@ int main(int argc, char** argv) {
   kit::WriteFile(dir + "/archive.scl", scl);
   kit::WriteFile(dir + "/screen.$C", kit::Hobeta(files[kScreenFile]));
   kit::WriteFile(dir + "/cut.scl", kit::Bytes(scl.begin(), scl.begin() + kCutAt));
+  const kit::StoredDisk stored = kit::StoreDisk(disk);
+  kit::WriteFile(dir + "/sample.td0", kit::Td0(stored, true));
+  kit::WriteFile(dir + "/sample.udi", kit::Udi(stored, true));
+  kit::WriteFile(dir + "/sample.dsk", kit::Dsk(stored, true));
   return 0;
 }

@@ -10,7 +10,8 @@
 // the same disk as an AnaDisk dump with interleave 2:1 as sample.ana, and
 // damaged.ana, an AnaDisk dump of it with one bad sector header on track 1;
 // also its live files as archive.scl, the screen as the Hobeta file screen.$C
-// and cut.scl, the archive cut short inside the screen.
+// and cut.scl, the archive cut short inside the screen; and the disk as
+// sample.td0 (Teledisk, advanced compression), sample.udi and sample.dsk (EDSK).
 // Each command runs in its own /bin/sh with the built vemo first on PATH and
 // must exit 0.
 #include <gtest/gtest.h>
@@ -131,7 +132,8 @@ std::string BuildDir() {
 }
 
 void PrepareDirectory(const std::string& dir, const Session& s) {
-  for (const char* name : {"sample.trd", "sample.ana", "damaged.ana", "archive.scl", "screen.$C", "cut.scl"}) {
+  for (const char* name : {"sample.trd", "sample.ana", "damaged.ana", "archive.scl", "screen.$C", "cut.scl",
+                           "sample.td0", "sample.udi", "sample.dsk"}) {
     kit::Bytes bytes = kit::ReadBytes(BuildDir() + "/" + name);
     ASSERT_GE(bytes.size(), static_cast<std::size_t>(kit::kTrackBytes)) << name << " is not built";
     kit::WriteFile(dir + "/" + name, bytes);
