@@ -4,26 +4,13 @@
 // inside the decoded disk's limits.
 #pragma once
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
-#include "config/settings.h"
-#include "diag/messages.h"
+#include "fuzz_reset.h"
 #include "image/container.h"
 #include "image/formats.h"
-#include "image/geometry.h"
 
 namespace fuzz {
-
-#define IMAGE_FUZZ_CHECK(cond)                                                              \
-  do {                                                                                      \
-    if (!(cond)) {                                                                          \
-      std::fprintf(stderr, "FUZZ_CHECK failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__);   \
-      std::abort();                                                                         \
-    }                                                                                       \
-  } while (0)
 
 inline int ProbeAndDecode(bool (*probe)(const uint8_t*, std::size_t, const char*),
                           void (*decode)(const uint8_t*, std::size_t, const char*), const uint8_t* data,
@@ -38,10 +25,10 @@ inline int ProbeAndDecode(bool (*probe)(const uint8_t*, std::size_t, const char*
   config::O_DbgLvl = size % 2 ? diag::kDebug : diag::kFatal;
   if (!probe(file.data(), file.size(), name)) return 0;
   decode(file.data(), file.size(), name);
-  IMAGE_FUZZ_CHECK(image::StoredCylinders <= image::kMaxCylinders);
-  IMAGE_FUZZ_CHECK(image::StoredSides >= 1 && image::StoredSides <= image::kMaxSides);
+  FUZZ_CHECK(image::StoredCylinders <= image::kMaxCylinders);
+  FUZZ_CHECK(image::StoredSides >= 1 && image::StoredSides <= image::kMaxSides);
   for (int i = 0; i < image::StoredCylinders * image::StoredSides * image::kSectorsPerTrack; ++i)
-    IMAGE_FUZZ_CHECK(image::SectorStates[i] <= image::kSectorBadHeader);
+    FUZZ_CHECK(image::SectorStates[i] <= image::kSectorBadHeader);
   return 0;
 }
 

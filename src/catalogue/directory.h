@@ -13,6 +13,17 @@ constexpr uint8_t kErasedMarker = 0x01;
 constexpr uint16_t kBasicAddress = 23813;  // 5D05h
 constexpr int kBasicTrailer = 4;           // bytes behind a program; the last two hold the autostart line
 
+// Fields of the info sector, which follows the catalogue on track 0.
+constexpr int kInfoFirstSector = 0xE1;  // the first free sector...
+constexpr int kInfoFirstTrack = 0xE2;   // ...and its logical track
+constexpr int kInfoDescriptor = 0xE3;   // disk type
+constexpr int kInfoFiles = 0xE4;        // catalogue entries in use, erased ones included
+constexpr int kInfoFree = 0xE5;         // word: free sectors
+constexpr int kInfoId = 0xE7;           // TR-DOS identification byte
+constexpr int kInfoErased = 0xF4;       // erased entries
+constexpr int kInfoLabel = 0xF5;        // the disk label, kLabelLen bytes
+constexpr int kLabelLen = 8;
+
 struct DirEntry {
   std::array<char, kNameLen + 1> Filename;
   uint8_t Type;

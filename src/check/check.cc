@@ -24,19 +24,18 @@ std::vector<Finding> Findings;
 namespace {
 
 using catalogue::kEntrySize;
+using catalogue::kInfoDescriptor;
+using catalogue::kInfoErased;
+using catalogue::kInfoFiles;
+using catalogue::kInfoFirstSector;
+using catalogue::kInfoFirstTrack;
+using catalogue::kInfoFree;
+using catalogue::kInfoId;
 using catalogue::kMaxEntries;
 using catalogue::Word;
 using image::kSectorsPerTrack;
 using image::kSectorSize;
 
-// Info sector fields.
-constexpr int kInfoFirstSector = 0xE1;
-constexpr int kInfoFirstTrack = 0xE2;
-constexpr int kInfoDescriptor = 0xE3;
-constexpr int kInfoFiles = 0xE4;
-constexpr int kInfoFree = 0xE5;
-constexpr int kInfoId = 0xE7;
-constexpr int kInfoErased = 0xF4;
 constexpr uint8_t kTrDosId = 0x10;
 constexpr uint8_t kFirstDescriptor = 0x16;
 constexpr uint8_t kLastDescriptor = 0x19;

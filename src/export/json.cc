@@ -19,18 +19,16 @@ namespace exports {
 namespace {
 
 using Json = nlohmann::ordered_json;
+using catalogue::kInfoDescriptor;
+using catalogue::kInfoErased;
+using catalogue::kInfoFiles;
+using catalogue::kInfoFirstSector;
+using catalogue::kInfoFirstTrack;
+using catalogue::kInfoFree;
+using catalogue::kInfoId;
+using catalogue::kInfoLabel;
+using catalogue::kLabelLen;
 using catalogue::Word;
-
-// Info sector fields.
-constexpr int kInfoFirstSector = 0xE1;
-constexpr int kInfoFirstTrack = 0xE2;
-constexpr int kInfoDescriptor = 0xE3;
-constexpr int kInfoFiles = 0xE4;
-constexpr int kInfoFree = 0xE5;
-constexpr int kInfoId = 0xE7;
-constexpr int kInfoErased = 0xF4;
-constexpr int kInfoLabel = 0xF5;
-constexpr int kLabelLen = 8;
 
 constexpr int kIndent = 2;
 constexpr int8_t kAnaDisk = 1;

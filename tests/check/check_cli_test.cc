@@ -12,10 +12,13 @@
 
 #include "containers.h"
 #include "disk_builder.h"
+#include "hardening_helpers.h"
 #include "sector_images.h"
 #include "run_vemo.h"
 
 namespace {
+
+using harden::MakeEntry;
 
 constexpr char kRaw[] = "disk.trd";
 constexpr char kAna[] = "disk.ana";
@@ -63,19 +66,6 @@ void Append(kit::Disk& d, const kit::Entry& e) {
   PutWord(info + kInfoFree, std::max(0, d.logicalTracks * kit::kSectorsPerTrack - end));
 }
 
-kit::Entry At(const std::string& name, uint8_t type, uint16_t w9, uint16_t w11, uint8_t sectors, int track,
-              int sector) {
-  kit::Entry e;
-  e.name = name;
-  e.type = type;
-  e.w9 = w9;
-  e.w11 = w11;
-  e.sectors = sectors;
-  e.track = static_cast<uint8_t>(track);
-  e.sector = static_cast<uint8_t>(sector);
-  return e;
-}
-
 uint8_t* Slot(kit::Disk& d, int slot) { return d.data.data() + slot * kit::kEntrySize; }
 
 // check on a dump in a fresh directory.
@@ -119,24 +109,24 @@ int Lines(const std::string& text, const std::string& prefix) {
 
 TEST(CheckCli, EveryPlantedFaultGivesItsLineAndStatus) {
   const std::vector<Planted> cases = {
-      {"entry-after-end", [](kit::Disk& d) { kit::SetEntry(d, 4, kit::EncodeEntry(At("ghost", 'C', 0, 100, 1, 5, 0))); },
+      {"entry-after-end", [](kit::Disk& d) { kit::SetEntry(d, 4, kit::EncodeEntry(MakeEntry("ghost", 'C', 0, 100, 1, 5, 0))); },
        "damage: entry-after-end: slot 4 \"ghost.C\": behind the end marker in slot 3: TR-DOS never sees it\n",
        kDamage},
       {"control-name", [](kit::Disk& d) { Slot(d, 1)[2] = 0x07; },
        "warning: control-name: slot 1 \"sc\\x07een.C\": name or type holds control bytes\n", kWarnings},
       {"control-name with a zero byte", [](kit::Disk& d) { Slot(d, 1)[2] = 0x00; },
        "warning: control-name: slot 1 \"sc\\x00een.C\": name or type holds control bytes\n", kWarnings},
-      {"control-name in the type letter", [](kit::Disk& d) { Append(d, At("zero", 0x00, 0x7478, 100, 1, 2, 14)); },
+      {"control-name in the type letter", [](kit::Disk& d) { Append(d, MakeEntry("zero", 0x00, 0x7478, 100, 1, 2, 14)); },
        "warning: control-name: slot 3 \"zero.\\x00xt\": name or type holds control bytes\n"
        "note: extension: slot 3 \"zero.\\x00xt\": extension \"\\x00xt\"\n",
        kWarnings},
-      {"extension", [](kit::Disk& d) { Append(d, At("help", 't', 0x7478, 100, 1, 2, 14)); },
+      {"extension", [](kit::Disk& d) { Append(d, MakeEntry("help", 't', 0x7478, 100, 1, 2, 14)); },
        "note: extension: slot 3 \"help.txt\": extension \"txt\"\n", kClean0},
-      {"loader", [](kit::Disk& d) { Append(d, At("loader", 'B', 300, 250, 5, 2, 14)); },
+      {"loader", [](kit::Disk& d) { Append(d, MakeEntry("loader", 'B', 300, 250, 5, 2, 14)); },
        "note: loader: slot 3 \"loader.B\": the program needs 2 of its 5 sectors: code behind it\n", kClean0},
-      {"long-allocation", [](kit::Disk& d) { Append(d, At("part2", 'C', 32768, 0, 3, 2, 14)); },
+      {"long-allocation", [](kit::Disk& d) { Append(d, MakeEntry("part2", 'C', 32768, 0, 3, 2, 14)); },
        "note: long-allocation: slot 3 \"part2.C\": length 0 needs 0 of its 3 sectors\n", kClean0},
-      {"short-allocation", [](kit::Disk& d) { Append(d, At("short", 'C', 32768, 6912, 20, 2, 14)); },
+      {"short-allocation", [](kit::Disk& d) { Append(d, MakeEntry("short", 'C', 32768, 6912, 20, 2, 14)); },
        "warning: short-allocation: slot 3 \"short.C\": length 6912 needs 27 sectors, 20 allocated\n", kWarnings},
       {"track-zero",
        [](kit::Disk& d) {
@@ -145,17 +135,17 @@ TEST(CheckCli, EveryPlantedFaultGivesItsLineAndStatus) {
        },
        "damage: track-zero: slot 0 \"boot.B\", track 0 side 0 sector 11: starts in track 0, over the catalogue\n",
        kDamage},
-      {"past-last-track", [](kit::Disk& d) { Append(d, At("big", 'C', 32768, 2560, 10, 159, 10)); },
+      {"past-last-track", [](kit::Disk& d) { Append(d, MakeEntry("big", 'C', 32768, 2560, 10, 159, 10)); },
        "damage: past-last-track: slot 3 \"big.C\", track 79 side 1 sector 11: sectors past the disk's last track: 4\n",
        kDamage},
-      {"first-sector", [](kit::Disk& d) { Append(d, At("odd", 'C', 32768, 256, 1, 2, 16)); },
+      {"first-sector", [](kit::Disk& d) { Append(d, MakeEntry("odd", 'C', 32768, 256, 1, 2, 16)); },
        "damage: first-sector: slot 3 \"odd.C\": first sector index 16 is over 15\n", kDamage},
-      {"overlap", [](kit::Disk& d) { Append(d, At("copy", 'C', 32768, 1280, 5, 2, 0)); },
+      {"overlap", [](kit::Disk& d) { Append(d, MakeEntry("copy", 'C', 32768, 1280, 5, 2, 0)); },
        "damage: overlap: slot 3 \"copy.C\", track 1 side 0 sector 1: sectors shared with slot 1 \"screen.C\": 5\n",
        kDamage},
       {"overlap-erased",
        [](kit::Disk& d) {
-         Append(d, At("copy", 'C', 32768, 1280, 5, 2, 0));
+         Append(d, MakeEntry("copy", 'C', 32768, 1280, 5, 2, 0));
          kit::EraseEntry(d, 1);
        },
        "warning: overlap-erased: slot 3 \"copy.C\", track 1 side 0 sector 1: sectors shared with slot 1 "
@@ -163,7 +153,7 @@ TEST(CheckCli, EveryPlantedFaultGivesItsLineAndStatus) {
        kWarnings},
       {"overlap-erased-only",
        [](kit::Disk& d) {
-         Append(d, At("copy", 'C', 32768, 1280, 5, 2, 0));
+         Append(d, MakeEntry("copy", 'C', 32768, 1280, 5, 2, 0));
          kit::EraseEntry(d, 1);
          kit::EraseEntry(d, 3);
        },
@@ -386,7 +376,7 @@ TEST(CheckCli, CutAnaDiskDumpIsReadToItsEnd) {
 // both files) and the findings about the disk as a whole.
 TEST(CheckCli, FileListSelectsTheFilesReported) {
   kit::Disk d = CleanDisk();
-  Append(d, At("copy", 'C', 32768, 1280, 5, 2, 0));
+  Append(d, MakeEntry("copy", 'C', 32768, 1280, 5, 2, 0));
   Slot(d, 0)[3] = 0x01;
   kit::InfoSector(d)[kInfoId] = 0x11;
   const std::string trdos = "damage: trdos-id: info sector: TR-DOS id 11h, not 10h\n";

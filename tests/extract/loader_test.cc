@@ -5,7 +5,6 @@
 // data bytes actually written, for every conversion method. tzxlist reads
 // the tape images back when it is installed.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "disk_builder.h"
 #include "extract_helpers.h"
 #include "run_vemo.h"
+#include "tool_run.h"
 
 namespace {
 
@@ -35,7 +35,6 @@ constexpr uint8_t kCharKind = 2;
 constexpr uint8_t kCodeKind = 3;
 constexpr uint16_t kArrayAddress = 32768;
 constexpr uint8_t kTrailerMark[] = {0x80, 0xAA};
-constexpr std::size_t kReadChunk = 4096;
 
 // The loader: 100 bytes of program and variables (90 of program), the
 // trailer with line 1, then machine code to the end of its three sectors.
@@ -185,18 +184,6 @@ TEST(LoaderCopy, AutostartLineWhereverTheLengthPutsIt) {
 
 // ---- Read back by tzxlist --------------------------------------------------
 
-std::string ToolOutput(const std::string& dir, const std::string& command, int* status) {
-  std::string out;
-  FILE* p = popen(("cd '" + dir + "' && " + command + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buf[kReadChunk];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int st = pclose(p);
-  *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return out;
-}
-
 // tzxlist passes every block, and the header's length field equals the
 // payload of the data block it lists after it.
 TEST(LoaderCopy, TapeImagesPassTzxlist) {
@@ -205,9 +192,9 @@ TEST(LoaderCopy, TapeImagesPassTzxlist) {
   Copy run = RunCp(LoaderDisk(), {"-C4"});
   for (const auto& [name, length] : {std::pair<std::string, std::size_t>{"prog.tap", kLoaderRange},
                                      std::pair<std::string, std::size_t>{"arr.tap", kArrayRange}}) {
-    int status = -1;
-    const std::string list = ToolOutput(run.dir, "tzxlist out/" + name, &status);
-    EXPECT_EQ(status, 0) << list;
+    const toolkit::ToolRun tool = toolkit::Tool(run.dir, "tzxlist out/" + name);
+    const std::string& list = tool.out;
+    EXPECT_EQ(tool.status, 0) << list;
     EXPECT_EQ(list.find("FAIL"), std::string::npos) << list;
     std::size_t passes = 0;
     for (std::size_t p = list.find("(PASS)"); p != std::string::npos; p = list.find("(PASS)", p + 1)) ++passes;

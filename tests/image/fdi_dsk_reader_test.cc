@@ -11,67 +11,24 @@
 
 #include "container_decode.h"
 #include "disk_builder.h"
+#include "reader_cases.h"
 #include "run_vemo.h"
 #include "sector_images.h"
 
 namespace {
 
 using kit::Bytes;
+using kit::DataOf;
 using kit::Decoded;
+using kit::StateOf;
 using kit::StoredDisk;
 
 constexpr std::size_t kSector = kit::kSectorSize;
-
-// One cylinder, two sides, every sector with its own data.
-StoredDisk Small() {
-  StoredDisk s = kit::StoreDisk(kit::NewDisk(0x16), 1, false);
-  s.cylinders = 1;
-  s.tracks.resize(2);
-  for (kit::StoredTrack& t : s.tracks) {
-    for (kit::StoredSector& sec : t.sectors) sec.data = kit::Pattern(kSector, static_cast<uint8_t>(sec.r + 4 * t.side));
-  }
-  return s;
-}
 
 unsigned Get16(const Bytes& b, std::size_t at) { return b[at] | b[at + 1] << 8; }
 void Set16(Bytes& b, std::size_t at, unsigned v) {
   b[at] = static_cast<uint8_t>(v & 0xFF);
   b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-uint8_t StateOf(const Decoded& d, int track, int r) { return d.states[track * kit::kSectorsPerTrack + r - 1]; }
-Bytes DataOf(const Decoded& d, int track, int r) {
-  const std::size_t at = (static_cast<std::size_t>(track) * kit::kSectorsPerTrack + r - 1) * kSector;
-  return Bytes(d.disk.begin() + static_cast<long>(at), d.disk.begin() + static_cast<long>(at + kSector));
-}
-
-struct Case {
-  std::string name;
-  std::function<Bytes()> image;
-  bool taken;
-  std::string said;
-  std::function<void(const Decoded&)> check = nullptr;
-};
-
-void RunCases(const std::string& format, const std::string& op, const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Decoded d = kit::DecodeAs(format, op, c.image());
-    EXPECT_EQ(d.taken, c.taken);
-    if (!d.taken) continue;
-    EXPECT_EQ(d.said, c.said);
-    if (c.check) c.check(d);
-  }
-}
-
-std::function<void(const Decoded&)> Intact(const StoredDisk& small) {
-  return [small](const Decoded& d) {
-    for (int t = 0; t < 2; ++t)
-      for (int r = 1; r <= kit::kSectorsPerTrack; ++r) {
-        EXPECT_EQ(StateOf(d, t, r), image::kSectorGood) << t << "/" << r;
-        EXPECT_EQ(DataOf(d, t, r), small.tracks[t].sectors[r - 1].data) << t << "/" << r;
-      }
-  };
 }
 
 // The last sector (16 of side 1) holds its first `kept` bytes, the rest is gone.
@@ -93,20 +50,14 @@ constexpr std::size_t kFdiData = kFdiText + 15;  // "VEMO test disk" and its NUL
 std::size_t FdiEntry(int t, int s) { return kFdiHeader + t * kFdiTrackEntry + 7 + s * 7; }
 
 TEST(FdiReader, StructuralFaults) {
-  const StoredDisk small = Small();
+  const StoredDisk small = kit::SmallStoredDisk();
   const Bytes plain = kit::Fdi(small);
   ASSERT_EQ(plain.size(), kFdiData + 2 * kit::kSectorsPerTrack * kSector);
   ASSERT_EQ(Get16(plain, 10), kFdiData);
-  auto edited = [&](std::function<void(Bytes&)> f) {
-    return [=] {
-      Bytes b = plain;
-      f(b);
-      return b;
-    };
-  };
-  auto cutAt = [&](std::size_t n) { return [=] { return Bytes(plain.begin(), plain.begin() + static_cast<long>(n)); }; };
+  auto edited = [&](const std::function<void(Bytes&)>& f) { return kit::Edited(plain, f); };
+  auto cutAt = [&](std::size_t n) { return kit::CutAt(plain, n); };
   const std::size_t lastData = kFdiData + (2 * kit::kSectorsPerTrack - 1) * kSector;
-  RunCases("FDI", "ReadFDI",
+  kit::RunReaderCases("FDI", "ReadFDI",
            {
                {"three heads", edited([](Bytes& b) { Set16(b, 6, 3); }), false, ""},
                {"no cylinders", edited([](Bytes& b) { Set16(b, 4, 0); }), false, ""},
@@ -116,7 +67,7 @@ TEST(FdiReader, StructuralFaults) {
                {"data past the end", edited([&](Bytes& b) { Set16(b, 10, static_cast<unsigned>(b.size() + 1)); }), false, ""},
                {"the first sector's data past the end",
                 edited([](Bytes& b) { Set16(b, FdiEntry(0, 0) + 5, 0xF000); }), false, ""},
-               {"no description", edited([](Bytes& b) { Set16(b, 8, Get16(b, 10)); }), true, "", Intact(small)},
+               {"no description", edited([](Bytes& b) { Set16(b, 8, Get16(b, 10)); }), true, "", kit::Intact(small)},
                {"extra header information", [&] {
                   Bytes b = plain;
                   b.insert(b.begin() + kFdiHeader, {1, 2, 3, 4});
@@ -125,7 +76,7 @@ TEST(FdiReader, StructuralFaults) {
                   Set16(b, 10, Get16(b, 10) + 4);
                   return b;
                 },
-                true, "", Intact(small)},
+                true, "", kit::Intact(small)},
                {"a data CRC flag clear", edited([](Bytes& b) { b[FdiEntry(1, 0) + 4] = 0; }), true,
                 kit::BadCrcLine("ReadFDI", 0, 1, 1),
                 [&](const Decoded& d) {
@@ -150,25 +101,19 @@ std::size_t BlockAt(int t) { return kDiskInfo + t * kBlock; }
 std::size_t DskEntry(int t, int s) { return BlockAt(t) + 0x18 + 8 * s; }
 
 TEST(DskReader, StructuralFaults) {
-  const StoredDisk small = Small();
+  const StoredDisk small = kit::SmallStoredDisk();
   const Bytes plain = kit::Dsk(small, true);
   ASSERT_EQ(plain.size(), kDiskInfo + 2 * kBlock);
-  auto edited = [&](std::function<void(Bytes&)> f) {
-    return [=] {
-      Bytes b = plain;
-      f(b);
-      return b;
-    };
-  };
-  auto cutAt = [&](std::size_t n) { return [=] { return Bytes(plain.begin(), plain.begin() + static_cast<long>(n)); }; };
+  auto edited = [&](const std::function<void(Bytes&)>& f) { return kit::Edited(plain, f); };
+  auto cutAt = [&](std::size_t n) { return kit::CutAt(plain, n); };
   const std::size_t lastData = BlockAt(1) + 0x100 + (kit::kSectorsPerTrack - 1) * kSector;
-  RunCases("DSK", "ReadEDSK",
+  kit::RunReaderCases("DSK", "ReadEDSK",
            {
                {"no track information at 100h", edited([](Bytes& b) { b[kDiskInfo + 3] = 'x'; }), false, ""},
                {"no Disk-Info after EXTENDED", edited([](Bytes& b) { b[0x17] = 'x'; }), false, ""},
                {"more tracks than the table holds", edited([](Bytes& b) { b[0x30] = 103; }), false, ""},
                {"three sides", edited([](Bytes& b) { b[0x31] = 3; }), false, ""},
-               {"side count with bit 7", edited([](Bytes& b) { b[0x31] = 0x82; }), true, "", Intact(small)},
+               {"side count with bit 7", edited([](Bytes& b) { b[0x31] = 0x82; }), true, "", kit::Intact(small)},
                {"a later block without track information", edited([](Bytes& b) { b[BlockAt(1)] = 'x'; }), true,
                 "(ERROR) ReadEDSK: Track 0 side 1 of 'disk.img': no track information; read as blank\n" +
                     kit::MissingLines("ReadEDSK", 0, 1, 1, 16),
@@ -180,7 +125,7 @@ TEST(DskReader, StructuralFaults) {
                 true,
                 "(WARN ) ReadEDSK: Track 0 side 1 of 'disk.img': track block says track 5 side 0; its place in "
                 "the file is trusted\n",
-                Intact(small)},
+                kit::Intact(small)},
                {"a block smaller than its sectors", edited([](Bytes& b) { b[0x34] = 2; }), true,
                 "(WARN ) ReadEDSK: Track 0 side 0 of 'disk.img': sector data runs past the track block\n"
                 "(ERROR) ReadEDSK: Track 0 side 1 of 'disk.img': no track information; read as blank\n" +

@@ -17,6 +17,7 @@
 #include "containers.h"
 #include "disk_builder.h"
 #include "run_vemo.h"
+#include "scratch_cli.h"
 
 namespace {
 
@@ -28,35 +29,7 @@ constexpr int kStatusFatal = 5;
 constexpr int kStatusIncomplete = 6;
 constexpr char kRef[] = "SAMPLE.trd";
 
-class ContainerCli : public ::testing::Test {
- protected:
-  void SetUp() override { dir_ = kit::ScratchDir(); }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  void Put(const std::string& name, const Bytes& bytes) { kit::WriteFile(dir_ + "/" + name, bytes); }
-  Bytes Get(const std::string& name) { return kit::ReadBytes(dir_ + "/" + name); }
-  kit::Run Vemo(const std::vector<std::string>& args, const std::string& input = "") {
-    kit::RunOptions opt;
-    opt.cwd = dir_;
-    opt.input = input;
-    return kit::RunVemo(args, opt);
-  }
-  // The files cp -C0 writes from a dump into a fresh directory, by name.
-  std::vector<std::pair<std::string, Bytes>> CopyAll(const std::vector<std::string>& dumpOptions,
-                                                     const std::string& into, kit::Run* run = nullptr) {
-    std::filesystem::create_directory(dir_ + "/" + into);
-    std::vector<std::string> args = {"cp", "-C0"};
-    args.insert(args.end(), dumpOptions.begin(), dumpOptions.end());
-    args.push_back(into);
-    kit::Run r = Vemo(args);
-    if (run) *run = r;
-    std::vector<std::pair<std::string, Bytes>> files;
-    for (const auto& n : kit::ListDir(dir_ + "/" + into)) files.emplace_back(n, Get(into + "/" + n));
-    return files;
-  }
-
-  std::string dir_;
-};
+class ContainerCli : public kit::ScratchCli {};
 
 // A disk as SCL and Hobeta converters build one: files laid from track 1 in
 // catalogue order, no erased entries. Its raw dump is what the containers

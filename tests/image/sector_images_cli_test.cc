@@ -13,6 +13,7 @@
 
 #include "disk_builder.h"
 #include "run_vemo.h"
+#include "scratch_cli.h"
 #include "sector_images.h"
 
 namespace {
@@ -24,38 +25,13 @@ constexpr int kStatusError = 4;
 constexpr int kStatusIncomplete = 6;
 constexpr char kRef[] = "game.trd";
 
-class SectorImageCli : public ::testing::Test {
+class SectorImageCli : public kit::ScratchCli {
  protected:
-  void SetUp() override { dir_ = kit::ScratchDir(); }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  void Put(const std::string& name, const Bytes& bytes) { kit::WriteFile(dir_ + "/" + name, bytes); }
-  Bytes Get(const std::string& name) { return kit::ReadBytes(dir_ + "/" + name); }
-  kit::Run Vemo(const std::vector<std::string>& args) {
-    kit::RunOptions opt;
-    opt.cwd = dir_;
-    return kit::RunVemo(args, opt);
-  }
-  // What cp -C0 writes from a dump into a fresh directory, by name.
-  std::map<std::string, Bytes> CopyAll(const std::vector<std::string>& dumpOptions, const std::string& into,
-                                       kit::Run* run = nullptr) {
-    std::filesystem::create_directory(dir_ + "/" + into);
-    std::vector<std::string> args = {"cp", "-C0"};
-    args.insert(args.end(), dumpOptions.begin(), dumpOptions.end());
-    args.push_back(into);
-    kit::Run r = Vemo(args);
-    if (run) *run = r;
-    std::map<std::string, Bytes> files;
-    for (const auto& n : kit::ListDir(dir_ + "/" + into)) files[n] = Get(into + "/" + n);
-    return files;
-  }
   bool Dsktrans(const std::string& type, const std::string& out) {
     const std::string cmd = "cd " + dir_ + " && dsktrans -itype raw -format trdos640 " + kRef + " " + out +
                             " -otype " + type + " > /dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
   }
-
-  std::string dir_;
 };
 
 bool HaveDsktrans() { return std::system("command -v dsktrans > /dev/null 2>&1") == 0; }

@@ -11,13 +11,16 @@
 #include "container_decode.h"
 #include "disk_builder.h"
 #include "image/lzhuf.h"
+#include "reader_cases.h"
 #include "run_vemo.h"
 #include "sector_images.h"
 
 namespace {
 
 using kit::Bytes;
+using kit::DataOf;
 using kit::Decoded;
+using kit::StateOf;
 using kit::StoredDisk;
 
 constexpr std::size_t kHeader = 12;
@@ -26,18 +29,6 @@ constexpr std::size_t kSectorHeader = 6;
 constexpr std::size_t kRawBlock = 2 + 1 + kit::kSectorSize;  // length, method 0, the bytes
 constexpr std::size_t kSector = kSectorHeader + kRawBlock;
 constexpr std::size_t kTrack = kTrackHeader + kit::kSectorsPerTrack * kSector;
-
-// One cylinder, two sides, every sector holding data that does not
-// compress, so every sector is a raw block at a known place.
-StoredDisk Small() {
-  StoredDisk s = kit::StoreDisk(kit::NewDisk(0x16), 1, false);
-  s.cylinders = 1;
-  s.tracks.resize(2);
-  for (kit::StoredTrack& t : s.tracks) {
-    for (kit::StoredSector& sec : t.sectors) sec.data = kit::Pattern(kit::kSectorSize, static_cast<uint8_t>(sec.r + 4 * t.side));
-  }
-  return s;
-}
 
 std::size_t TrackAt(int t) { return kHeader + t * kTrack; }
 std::size_t SectorAt(int t, int s) { return TrackAt(t) + kTrackHeader + s * kSector; }
@@ -55,44 +46,18 @@ std::string Hex(unsigned v, int digits) {
   return buf;
 }
 
-Bytes DataOf(const Decoded& d, int track, int r) {
-  const std::size_t at = (static_cast<std::size_t>(track) * kit::kSectorsPerTrack + r - 1) * kit::kSectorSize;
-  return Bytes(d.disk.begin() + static_cast<long>(at), d.disk.begin() + static_cast<long>(at + kit::kSectorSize));
-}
-uint8_t StateOf(const Decoded& d, int track, int r) { return d.states[track * kit::kSectorsPerTrack + r - 1]; }
-
-struct Case {
-  std::string name;
-  std::function<Bytes()> image;
-  bool taken;
-  std::string said;
-  std::function<void(const Decoded&)> check = nullptr;
-  const char* file = "disk.img";
-};
-
 TEST(Td0Reader, StructuralFaults) {
-  const StoredDisk small = Small();
+  // Its sectors' data does not compress, so every sector is a raw block at a known place.
+  const StoredDisk small = kit::SmallStoredDisk();
   const Bytes plain = kit::Td0(small, false);
   const Bytes packed = kit::Td0(small, true);
   ASSERT_EQ(plain.size(), kHeader + 2 * kTrack + 1);
-  auto edited = [&](std::function<void(Bytes&)> f) {
-    return [=] {
-      Bytes b = plain;
-      f(b);
-      return b;
-    };
-  };
-  auto cutAt = [&](std::size_t n) { return [=] { return Bytes(plain.begin(), plain.begin() + static_cast<long>(n)); }; };
-  auto intact = [&](const Decoded& d) {
-    for (int t = 0; t < 2; ++t)
-      for (int r = 1; r <= kit::kSectorsPerTrack; ++r) {
-        EXPECT_EQ(StateOf(d, t, r), image::kSectorGood) << t << "/" << r;
-        EXPECT_EQ(DataOf(d, t, r), small.tracks[t].sectors[r - 1].data) << t << "/" << r;
-      }
-  };
+  auto edited = [&](const std::function<void(Bytes&)>& f) { return kit::Edited(plain, f); };
+  auto cutAt = [&](std::size_t n) { return kit::CutAt(plain, n); };
+  const auto intact = kit::Intact(small);
   const std::string cutAtEnd = "(ERROR) ReadTD0: 'disk.img' cut short at byte " + std::to_string(plain.size() - 1) +
                                ", in the track list; data up to the cut kept\n";
-  const std::vector<Case> cases = {
+  const std::vector<kit::ReaderCase> cases = {
       {"header CRC wrong", edited([](Bytes& b) { b[10] ^= 1; }), false, ""},
       {"header CRC wrong under a Teledisk name", edited([](Bytes& b) { b[10] ^= 1; }), true,
        "(WARN ) ReadTD0: Header CRC of 'disk.td0' wrong (stored " + Hex((plain[11] << 8 | plain[10]) ^ 1, 4) +
@@ -207,14 +172,7 @@ TEST(Td0Reader, StructuralFaults) {
        },
        true, "", intact},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Decoded d = kit::DecodeAs("TD0", "ReadTD0", c.image(), c.file);
-    EXPECT_EQ(d.taken, c.taken);
-    if (!d.taken) continue;
-    EXPECT_EQ(d.said, c.said);
-    if (c.check) c.check(d);
-  }
+  kit::RunReaderCases("TD0", "ReadTD0", cases);
 }
 
 TEST(Td0Reader, UnpacksLongStreamsWithMatchesAndLiterals) {

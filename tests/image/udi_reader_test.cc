@@ -10,12 +10,15 @@
 
 #include "container_decode.h"
 #include "disk_builder.h"
+#include "reader_cases.h"
 #include "sector_images.h"
 
 namespace {
 
 using kit::Bytes;
+using kit::DataOf;
 using kit::Decoded;
+using kit::StateOf;
 using kit::StoredDisk;
 
 constexpr std::size_t kHeader = 16;
@@ -25,17 +28,6 @@ constexpr std::size_t kTrackStart = 146;   // index gap and mark before the firs
 constexpr std::size_t kSectorSpan = 372;   // ID field, gaps, data field
 constexpr std::size_t kIdMarkInSector = 15;  // the FEh byte after the sync run
 constexpr std::size_t kDataInSector = 60;    // the first data byte
-
-// One cylinder, two sides, every sector with its own data.
-StoredDisk Small() {
-  StoredDisk s = kit::StoreDisk(kit::NewDisk(0x16), 1, false);
-  s.cylinders = 1;
-  s.tracks.resize(2);
-  for (kit::StoredTrack& t : s.tracks) {
-    for (kit::StoredSector& sec : t.sectors) sec.data = kit::Pattern(kit::kSectorSize, static_cast<uint8_t>(sec.r + 4 * t.side));
-  }
-  return s;
-}
 
 std::size_t RecordAt(int t) { return kHeader + t * kRecord; }
 std::size_t RawAt(int t) { return RecordAt(t) + 3; }
@@ -59,12 +51,6 @@ std::string Hex8(uint32_t v) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%08X", v);
   return buf;
-}
-
-uint8_t StateOf(const Decoded& d, int track, int r) { return d.states[track * kit::kSectorsPerTrack + r - 1]; }
-Bytes DataOf(const Decoded& d, int track, int r) {
-  const std::size_t at = (static_cast<std::size_t>(track) * kit::kSectorsPerTrack + r - 1) * kit::kSectorSize;
-  return Bytes(d.disk.begin() + static_cast<long>(at), d.disk.begin() + static_cast<long>(at + kit::kSectorSize));
 }
 
 // A track image turned so that sector 2's data field runs over the end of
@@ -92,16 +78,8 @@ Bytes Turned(const StoredDisk& s) {
   return b;
 }
 
-struct Case {
-  std::string name;
-  std::function<Bytes()> image;
-  bool taken;
-  std::string said;
-  std::function<void(const Decoded&)> check = nullptr;
-};
-
 TEST(UdiReader, StructuralFaults) {
-  const StoredDisk small = Small();
+  const StoredDisk small = kit::SmallStoredDisk();
   const Bytes plain = kit::Udi(small);
   ASSERT_EQ(plain.size(), kHeader + 2 * kRecord + 4);
   auto edited = [&](std::function<void(Bytes&)> f, bool seal = true) {
@@ -112,13 +90,7 @@ TEST(UdiReader, StructuralFaults) {
       return b;
     };
   };
-  auto intact = [&](const Decoded& d) {
-    for (int t = 0; t < 2; ++t)
-      for (int r = 1; r <= kit::kSectorsPerTrack; ++r) {
-        EXPECT_EQ(StateOf(d, t, r), image::kSectorGood) << t << "/" << r;
-        EXPECT_EQ(DataOf(d, t, r), small.tracks[t].sectors[r - 1].data) << t << "/" << r;
-      }
-  };
+  const auto intact = kit::Intact(small);
   auto trackMissing = [&](int t) {
     return [=](const Decoded& d) {
       for (int r = 1; r <= kit::kSectorsPerTrack; ++r) EXPECT_EQ(StateOf(d, t, r), image::kSectorMissing) << t << "/" << r;
@@ -126,7 +98,7 @@ TEST(UdiReader, StructuralFaults) {
     };
   };
   const std::size_t crcAt = plain.size() - 4;
-  const std::vector<Case> cases = {
+  const std::vector<kit::ReaderCase> cases = {
       {"CRC wrong", edited([](Bytes& b) { b[b.size() - 1] ^= 0x80; }, false), true,
        "(WARN ) ReadUDI: CRC32 of 'disk.img' wrong (stored " + Hex8(Get32(plain, crcAt) ^ 0x80000000u) +
            "h, calculated " + Hex8(Get32(plain, crcAt)) + "h); reading on\n",
@@ -212,14 +184,7 @@ TEST(UdiReader, StructuralFaults) {
        true, "(ERROR) ReadUDI: 'disk.img' uses the packed UDI variant, which VEMO does not read\n",
        [](const Decoded& d) { EXPECT_EQ(d.cylinders, 0); }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Decoded d = kit::DecodeAs("UDI", "ReadUDI", c.image());
-    EXPECT_EQ(d.taken, c.taken);
-    if (!d.taken) continue;
-    EXPECT_EQ(d.said, c.said);
-    if (c.check) c.check(d);
-  }
+  kit::RunReaderCases("UDI", "ReadUDI", cases);
 }
 
 }  // namespace
