@@ -139,8 +139,6 @@ int BuildPos = kFirstDataSector;  // next free logical sector
 int BuildFiles = 0;
 int BuildDeleted = 0;
 
-unsigned Word(const uint8_t* p) { return p[0] | (p[1] << 8); }
-
 // The bytes that belong to the file itself; the rest of its last sector is slack.
 std::size_t OwnBytes(const uint8_t* header, std::size_t capacity) {
   const std::size_t own = header[kEntType] == 'B' ? Word(header + kEntStart) + kBasicTrailer : Word(header + kEntLength);

@@ -40,6 +40,11 @@ struct ContainerFormat {
 };
 
 // ---- For the readers ---------------------------------------------------------
+// Little-endian fields of the container headers; the caller has checked the size.
+inline unsigned Word(const uint8_t* p) { return p[0] | p[1] << 8; }
+inline unsigned long Dword(const uint8_t* p) {
+  return static_cast<unsigned long>(Word(p)) | static_cast<unsigned long>(Word(p + 2)) << 16;
+}
 // Empties the decoded disk and sets the stored geometry (clamped to the maxima).
 void StartDisk(const char* kind, int cylinders, int sides);
 // The logical sector of a physical cylinder, side and sector ID R (1..16), or

@@ -26,7 +26,6 @@ constexpr int kCountByte = 0x0E;   // the sector count
 constexpr int kChecksum = 0x0F;    // word over bytes 0..14
 constexpr int kBasicTrailer = 4;
 
-unsigned Word(const uint8_t* p) { return p[0] | (p[1] << 8); }
 bool SumMatches(const uint8_t* data) { return catalogue::HobetaChecksum(data) == Word(data + kChecksum); }
 std::size_t Capacity(const uint8_t* data) { return static_cast<std::size_t>(data[kCountByte]) * kSectorSize; }
 

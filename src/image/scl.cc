@@ -31,7 +31,6 @@ constexpr std::size_t kSumBytes = 4;
 std::size_t DataOffset(unsigned files) { return kHeadersOffset + files * kSclHeaderBytes; }
 const uint8_t* Header(const uint8_t* data, unsigned k) { return data + kHeadersOffset + k * kSclHeaderBytes; }
 uint8_t SectorsOf(const uint8_t* header) { return header[catalogue::kEntSectors]; }
-unsigned Word(const uint8_t* p) { return p[0] | (p[1] << 8); }
 
 std::size_t DataBytes(const uint8_t* data, unsigned files) {
   std::size_t sectors = 0;

@@ -11,11 +11,6 @@ namespace image {
 
 constexpr int kTrDosSizeCode = 1;  // N of a 256-byte sector
 
-// Little-endian fields of the container headers; the caller has checked the size.
-inline unsigned Word(const uint8_t* p) { return p[0] | p[1] << 8; }
-inline unsigned long Dword(const uint8_t* p) {
-  return static_cast<unsigned long>(Word(p)) | static_cast<unsigned long>(Word(p + 2)) << 16;
-}
 // Bytes between offset and size, zero when offset lies past the end.
 inline std::size_t Left(std::size_t size, std::size_t offset) { return offset < size ? size - offset : 0; }
 
