@@ -1,7 +1,9 @@
 // Writes the benchmark disk: an 80-track double-sided TR-DOS disk whose 128
 // catalogue slots are all used and whose data area is full to the last
-// sector, as a raw dump and as an AnaDisk dump. Programs, CODE blocks and
-// numeric and character arrays take turns, 14 to 26 sectors each.
+// sector, as a raw dump and as an AnaDisk dump, and on request as an SCL
+// archive, a Teledisk image with advanced compression ("td") and a UDI image.
+// Programs, CODE blocks and numeric and character arrays take turns, 14 to
+// 26 sectors each.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 
 #include "containers.h"
 #include "disk_builder.h"
+#include "sector_images.h"
 
 namespace {
 
@@ -28,6 +31,10 @@ constexpr int kBasicTrailer = 4;
 constexpr int kProgramVars = 20;  // bytes of variables behind the program
 constexpr int kShortTail = 97;    // how far a last sector may stay unused
 constexpr int kNameBuf = 16;
+// Command-line places of the optional outputs.
+constexpr int kSclArg = 3;
+constexpr int kTd0Arg = 4;
+constexpr int kUdiArg = 5;
 
 // Sector counts of the files: spread around the mean, then evened out one
 // sector at a time so that they add up to the data area exactly.
@@ -81,8 +88,8 @@ void AddOne(kit::Disk& d, int i, int sectors) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: make_bench_disk RAW.trd ANADISK.ana [ARCHIVE.scl]\n");
+  if (argc < kSclArg || argc > kUdiArg + 1) {
+    std::fprintf(stderr, "usage: make_bench_disk RAW.trd ANADISK.ana [ARCHIVE.scl [PACKED.td0 [IMAGE.udi]]]\n");
     return 2;
   }
   kit::Disk d = kit::NewDisk(0x16, "BENCH");
@@ -94,6 +101,10 @@ int main(int argc, char** argv) {
   }
   kit::WriteFile(argv[1], kit::RawDump(d));
   kit::WriteFile(argv[2], kit::AnaDump(d));
-  if (argc == 4) kit::WriteFile(argv[3], kit::Scl(d));
+  if (argc > kSclArg) kit::WriteFile(argv[kSclArg], kit::Scl(d));
+  if (argc <= kTd0Arg) return 0;
+  const kit::StoredDisk stored = kit::StoreDisk(d);
+  kit::WriteFile(argv[kTd0Arg], kit::Td0(stored, true));
+  if (argc > kUdiArg) kit::WriteFile(argv[kUdiArg], kit::Udi(stored));
   return 0;
 }
