@@ -29,6 +29,9 @@ constexpr int kMsgIgnoredSectors = 52;
 constexpr std::size_t kReaderNameSize = 16;
 std::array<char, kReaderNameSize> Reader = {};
 std::bitset<kMaxLogicalTracks> IgnoredReported;
+// Bytes at the start of Disk that an earlier mount of this process may have
+// written; everything behind them is still the zeros the process started with.
+std::size_t DiskDirty = 0;
 
 int LogicalSector(int cylinder, int side, int sectorId) {
   if (cylinder < 0 || cylinder >= StoredCylinders || side < 0 || side >= StoredSides) return -1;
@@ -43,10 +46,13 @@ void StartDisk(const char* kind, int cylinders, int sides) {
   std::snprintf(Reader.data(), Reader.size(), "Read%s", kind);
   StoredCylinders = static_cast<uint8_t>(std::clamp(cylinders, 0, kMaxCylinders));
   StoredSides = static_cast<uint8_t>(std::clamp(sides, 1, kMaxSides));
-  // Only the stored geometry is ever served, so only its part is cleared:
-  // pages beyond it stay untouched and cost no memory.
+  // Only the stored geometry is ever served and written, and only what an
+  // earlier mount wrote needs clearing: a command's first mount touches no
+  // page it does not fill (a small archive stays cheap).
   const std::size_t sectors = static_cast<std::size_t>(StoredCylinders) * StoredSides * kSectorsPerTrack;
-  std::fill(Disk.begin(), Disk.begin() + static_cast<long>(sectors * kSectorSize), 0);
+  const std::size_t bytes = sectors * kSectorSize;
+  std::fill(Disk.begin(), Disk.begin() + static_cast<long>(std::min(DiskDirty, bytes)), 0);
+  DiskDirty = std::max(DiskDirty, bytes);
   std::fill(SectorStates.begin(), SectorStates.begin() + static_cast<long>(sectors), kSectorGood);
   IgnoredReported.reset();
 }

@@ -3,6 +3,7 @@
 // of calls; places outside the stored geometry are neither kept nor reported.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "image/container.h"
@@ -42,6 +43,29 @@ TEST(ContainerDamage, EachSectorAndTrackReportedOnce) {
             "(WARN ) ReadUDI: Track 2 side 1 of 'game.td0' holds sectors of another size or number; ignored\n");
   EXPECT_EQ(image::SectorStates[(3 * 2 + 1) * 16 + 4], image::kSectorGood);
   image::ContainerKind = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+bool ZeroSector(const uint8_t* sector) {
+  for (int i = 0; i < image::kSectorSize; ++i)
+    if (sector[i] != 0) return false;
+  return true;
+}
+
+// A disk mounted after another in the same process (the shell) never shows
+// the earlier disk's bytes, also where a smaller geometry came in between.
+TEST(ContainerDisk, EveryNewDiskStartsWithZeros) {
+  image::StartDisk("DSK", 80, 2);
+  std::memset(image::SectorAt(0, 0, 1), 0xAA, image::kSectorSize);
+  std::memset(image::SectorAt(79, 1, 16), 0x55, image::kSectorSize);
+  image::StartDisk("FDI", 40, 1);
+  EXPECT_TRUE(ZeroSector(image::SectorAt(0, 0, 1)));
+  image::StartDisk("UDI", 80, 2);
+  EXPECT_TRUE(ZeroSector(image::SectorAt(0, 0, 1)));
+  EXPECT_TRUE(ZeroSector(image::SectorAt(79, 1, 16)));
 }
 
 }  // namespace
