@@ -45,5 +45,10 @@ extern uint8_t BDp;  // files the disk reports, less the rejected ones
 
 // Little-endian word of a catalogue entry.
 inline uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+// Stores a little-endian word, as headers and tape blocks hold them.
+inline void PutWord(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v & 0xFF);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
 
 }  // namespace catalogue

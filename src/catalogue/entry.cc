@@ -8,8 +8,6 @@ constexpr std::size_t kHobetaSummed = 15;
 constexpr uint16_t kHobetaFactor = 257;
 constexpr uint16_t kHobetaBias = 105;  // the sum of the byte positions 0..14
 
-bool Printable(uint8_t c) { return c >= 0x20 && c <= 0x7E; }
-
 bool ThreeLetters(const uint8_t* entry) {
   const uint8_t type = entry[kEntType];
   if (type == 'B' || type == 'C' || type == 'D' || type == '#') return false;
@@ -17,6 +15,8 @@ bool ThreeLetters(const uint8_t* entry) {
 }
 
 }  // namespace
+
+bool Printable(uint8_t c) { return c >= 0x20 && c <= 0x7E; }
 
 void ShownExtension(const uint8_t* entry, char* out) {
   std::size_t n = 0;

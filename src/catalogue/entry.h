@@ -14,6 +14,9 @@ constexpr int kEntSectors = 0x0D;  // sectors allocated
 constexpr int kEntSector = 0x0E;   // first sector 0..15
 constexpr int kEntTrack = 0x0F;    // first logical track
 
+// A byte TR-DOS shows as itself: 20h..7Eh.
+bool Printable(uint8_t c);
+
 // "name.ext": the name without trailing blanks, a dot and the extension as
 // TR-DOS 5 shows it: three letters when the type is none of B C D # and both
 // start bytes are printable (they hold the second and third letters), else

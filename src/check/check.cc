@@ -45,7 +45,6 @@ constexpr int kSystemSectors = image::kInfoSector + 1;  // catalogue and info se
 constexpr int kMaxSectorIndex = kSectorsPerTrack - 1;
 constexpr int8_t kAnaDisk = 1;
 constexpr uint8_t kFirstPrintable = 0x20;
-constexpr uint8_t kLastPrintable = 0x7E;
 constexpr int16_t kNoOwner = -1;
 constexpr int16_t kCatalogueOwner = kMaxEntries;
 constexpr std::size_t kQuotedSize = 4 * catalogue::kShownNameSize + 3;  // every byte as \xNN, quotes
@@ -63,7 +62,6 @@ const uint8_t* Info() { return Track0.data() + image::kInfoOffset; }
 bool Erased(int slot) { return EntryAt(slot)[0] == catalogue::kErasedMarker; }
 int FirstLsn(const uint8_t* e) { return e[catalogue::kEntTrack] * kSectorsPerTrack + e[catalogue::kEntSector]; }
 int EndLsn(const uint8_t* e) { return FirstLsn(e) + e[catalogue::kEntSectors]; }
-bool Printable(uint8_t c) { return c >= kFirstPrintable && c <= kLastPrintable; }
 
 __attribute__((format(printf, 5, 6))) Finding& Add(Severity s, const char* what, int slot, int lsn,
                                                     const char* format, ...) {
@@ -90,7 +88,7 @@ void Quote(const uint8_t* bytes, std::size_t count, char* out, std::size_t size)
   for (std::size_t i = 0; i < count; ++i) {
     const uint8_t c = bytes[i];
     if (c == '"' || c == '\\') put('\\');
-    if (Printable(c)) {
+    if (catalogue::Printable(c)) {
       put(static_cast<char>(c));
       continue;
     }

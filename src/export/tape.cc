@@ -15,6 +15,7 @@
 namespace exports {
 namespace {
 
+using catalogue::PutWord;
 using catalogue::Word;
 
 constexpr const char* kOperation = "MakeTape";
@@ -29,11 +30,6 @@ constexpr int8_t kAnalyse = 3;            // O_DataType without -# or -$
 
 std::vector<uint8_t> Tape;  // the image being built, written once complete
 unsigned Files = 0;         // catalogue files on it
-
-void PutWord(uint8_t* p, std::size_t v) {
-  p[0] = static_cast<uint8_t>(v & 0xFF);
-  p[1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-}
 
 // A standard tape block: length (flag and checksum included), flag, bytes,
 // and the exclusive-or of flag and bytes.

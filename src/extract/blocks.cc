@@ -18,6 +18,7 @@ bool WriteFailed = false;
 
 namespace {
 
+using catalogue::PutWord;
 using diag::EStat;
 using diag::kDebug;
 using diag::kError;
@@ -25,11 +26,6 @@ using diag::kError;
 constexpr int kFlagBlockSize = 3;
 constexpr int kNameField = 10;
 constexpr uint16_t kNoAutostart = 0x8000;
-
-void PutWord(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v & 0xFF);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 // The data length a header announces: the bytes the copy writes behind it.
 // That is TotLen when the catalogue's length and allocation agree; for an
