@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "fuzz_reset.h"
-#include "image/container.h"
+#include "image/containers/container.h"
 
 namespace fuzz {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "fuzz_reset.h"
-#include "image/container.h"
-#include "image/formats.h"
+#include "image/containers/container.h"
+#include "image/containers/formats.h"
 
 namespace fuzz {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "container_check.h"
-#include "image/formats.h"
+#include "image/containers/formats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 1) return 0;

@@ -10,10 +10,10 @@
 #include "catalogue/select.h"
 #include "config/settings.h"
 #include "config/sources.h"
+#include "diag/messages.h"
 #include "export/files.h"
-#include "front/verbs.h"
 #include "host/host.h"
-#include "image/container.h"
+#include "image/containers/container.h"
 #include "image/geometry.h"
 #include "image/track.h"
 
@@ -409,8 +409,8 @@ void MakeCheck() {
     std::printf("%s\n", line.data());
   }
   std::printf("summary: damage %d, warnings %d, notes %d\n", counts[kDamage], counts[kWarning], counts[kNote]);
-  if (counts[kDamage]) front::RaiseStatus(front::kStatusDamage);
-  else if (counts[kWarning]) front::RaiseStatus(front::kStatusFindings);
+  if (counts[kDamage]) diag::RaiseStatus(diag::kStatusDamage);
+  else if (counts[kWarning]) diag::RaiseStatus(diag::kStatusFindings);
 }
 
 }  // namespace check

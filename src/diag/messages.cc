@@ -146,6 +146,11 @@ const char* const EMsg[kMessageCount] = {
 // ---- State ----------------------------------------------------------------
 int8_t ErrLvl = 0;
 uint16_t Fatals = 0;
+int CommandStatus = 0;
+
+void RaiseStatus(int status) {
+  if (status > CommandStatus) CommandStatus = status;
+}
 
 namespace {
 

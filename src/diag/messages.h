@@ -25,6 +25,15 @@ extern const char* const EMsg[kMessageCount];  // message texts by number
 extern int8_t ErrLvl;     // level of the message or trace being considered
 extern uint16_t Fatals;   // fatal messages since the shell started
 
+// ---- Exit status of a command line ---------------------------------------
+// The classic seven end with 0; the newer command words report through these.
+constexpr int kStatusFindings = 1;    // check: warnings only
+constexpr int kStatusDamage = 2;      // check: damage found
+constexpr int kStatusIncomplete = 6;  // a file asked for was not read completely or not written
+extern int CommandStatus;             // worst exit status the running command asked for
+// Raises the exit status of the command line to at least status.
+void RaiseStatus(int status);
+
 // ---- Non-local exits ----------------------------------------------------
 // A fatal message inside the shell unwinds to the shell loop with this.
 struct ShellRecovery {

@@ -5,7 +5,7 @@
 #include "catalogue/select.h"
 #include "config/settings.h"
 #include "host/host.h"
-#include "image/container.h"
+#include "image/containers/container.h"
 #include "image/track.h"
 
 namespace exports {

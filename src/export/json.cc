@@ -12,7 +12,7 @@
 #include "config/settings.h"
 #include "export/files.h"
 #include "export/rules.h"
-#include "image/container.h"
+#include "image/containers/container.h"
 #include "image/geometry.h"
 
 namespace exports {

@@ -6,7 +6,6 @@
 #include "catalogue/directory.h"
 #include "diag/messages.h"
 #include "export/files.h"
-#include "front/verbs.h"
 #include "host/host.h"
 #include "image/geometry.h"
 
@@ -46,7 +45,7 @@ constexpr int kDigits = 10;
 
 bool WriteFailed = false;  // a write to the file last opened failed
 
-void Fail() { front::RaiseStatus(front::kStatusIncomplete); }
+void Fail() { diag::RaiseStatus(diag::kStatusIncomplete); }
 
 // File's name as ls shows it, made safe; "noname" when nothing is left.
 void SafeBase(char* out) {

@@ -33,7 +33,7 @@ constexpr std::size_t kBasicTrailer = 4;  // 80h AAh and the autostart line behi
 std::size_t ExactLength(const char* operation);
 // True when File was read whole. Otherwise reports it once (sectors beyond the
 // image, or sectors that failed their check), fills what could not be read
-// with zeros and raises the exit status to front::kStatusIncomplete.
+// with zeros and raises the exit status to diag::kStatusIncomplete.
 bool ReadWhole(const char* operation);
 // The autostart line stored behind a BASIC program of File, or
 // kNoAutostart when the trailer is missing or out of the sectors read.
@@ -55,7 +55,7 @@ void HobetaName(char* out);
 // Creates TgtDir + base exclusively, never replacing a file: when the name is
 // taken its last character becomes '0'..'9' in turn, as cp does, and when all
 // ten are taken too a unique "vemoXXXXXX" is made. Null (message, exit status
-// front::kStatusIncomplete) when nothing could be created.
+// diag::kStatusIncomplete) when nothing could be created.
 // suffix, when given, follows base and stays as it is (png keeps ".png").
 std::FILE* OpenTarget(const char* base, const char* operation, const char* suffix = "");
 // The single target file of tap, scl and the like (TgtFile): an existing one
@@ -67,7 +67,7 @@ std::FILE* OpenTargetFile(const char* operation);
 // message) nothing more is written to it and false is returned.
 bool WriteTarget(std::FILE* file, const uint8_t* bytes, std::size_t count, const char* operation);
 // No file was selected, so nothing was written to target: an error with
-// the exit status front::kStatusIncomplete, as for a file that failed.
+// the exit status diag::kStatusIncomplete, as for a file that failed.
 void NothingSelected(const char* target, const char* operation);
 // Flushes and closes a file opened above. On success: the message that names
 // what was written (what: a catalogue name, or a count of files), true. On a

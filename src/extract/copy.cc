@@ -10,7 +10,7 @@
 #include "extract/blocks.h"
 #include "extract/naming.h"
 #include "host/host.h"
-#include "image/container.h"
+#include "image/containers/container.h"
 #include "image/geometry.h"
 #include "image/track.h"
 

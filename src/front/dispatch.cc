@@ -76,7 +76,7 @@ int RunMain(int argc, char** argv) {
     Execute(command);
     ReleaseAll();
     std::fflush(stdout);
-    return VerbStatus;
+    return diag::CommandStatus;
   } catch (const diag::ProcessEnd& end) {
     ReleaseAll();
     std::fflush(stdout);

@@ -23,7 +23,6 @@ const Verb Verbs[] = {
     {"check", Target::kNone, true, check::MakeCheck},
 };
 const int kVerbCount = sizeof Verbs / sizeof Verbs[0];
-int VerbStatus = 0;
 
 int8_t FindVerb(const char* word) {
   for (int i = 0; i < kVerbCount; ++i)
@@ -40,14 +39,10 @@ void RunVerb(int8_t OSCmd) {
   const Verb* verb = VerbOf(OSCmd);
   if (!verb) return;
   diag::Trace("RunVerb", "(char*)word=%s\n", verb->word);
-  VerbStatus = 0;
+  diag::CommandStatus = 0;
   if (verb->mounts) image::MountDisk();
   verb->run();
   if (verb->mounts) image::UnMountDisk();
-}
-
-void RaiseStatus(int status) {
-  if (status > VerbStatus) VerbStatus = status;
 }
 
 }  // namespace front

@@ -22,7 +22,6 @@ struct Verb {
 constexpr int8_t kFirstVerb = 7;  // command index of the table's first entry
 extern const Verb Verbs[];        // the new command words
 extern const int kVerbCount;
-extern int VerbStatus;            // worst exit status the running new command asked for
 
 // Command index of a new command word matched whole, or -1.
 int8_t FindVerb(const char* word);
@@ -30,12 +29,5 @@ int8_t FindVerb(const char* word);
 const Verb* VerbOf(int8_t OSCmd);
 // Runs a new command; the dispatcher calls this for indices from kFirstVerb.
 void RunVerb(int8_t OSCmd);
-// Raises the exit status of the command line to at least status.
-void RaiseStatus(int status);
-
-// Exit statuses of the new commands beyond those of the classic table.
-constexpr int kStatusFindings = 1;    // check: warnings only
-constexpr int kStatusDamage = 2;      // check: damage found
-constexpr int kStatusIncomplete = 6;  // a file asked for was not read completely or not written
 
 }  // namespace front

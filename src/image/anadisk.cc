@@ -4,7 +4,7 @@
 
 #include "config/settings.h"
 #include "diag/messages.h"
-#include "image/container.h"
+#include "image/containers/container.h"
 
 namespace image {
 namespace {

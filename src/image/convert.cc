@@ -6,9 +6,8 @@
 #include "config/settings.h"
 #include "config/sources.h"
 #include "diag/messages.h"
-#include "front/verbs.h"
 #include "host/host.h"
-#include "image/container.h"
+#include "image/containers/container.h"
 #include "image/geometry.h"
 #include "image/track.h"
 
@@ -74,13 +73,13 @@ void MakeTrd() {
   const bool written = std::fwrite(out.data(), 1, out.size(), fp) == out.size();
   if (std::fclose(fp) != 0 || !written) {
     diag::Say(kError, kMsgWriteError, EStat[kError], "MakeTrd", "tracks", target);
-    front::RaiseStatus(front::kStatusIncomplete);
+    diag::RaiseStatus(diag::kStatusIncomplete);
     return;
   }
   const unsigned done = static_cast<unsigned>(out.size() / kTrackBytes);
   if (const int damaged = DamagedSectors(static_cast<int>(done))) {
     diag::Say(kWarn, kMsgDamageWritten, EStat[kWarn], "MakeTrd", damaged, BetaDump);
-    front::RaiseStatus(front::kStatusIncomplete);
+    diag::RaiseStatus(diag::kStatusIncomplete);
   }
   diag::Say(kInfo, kMsgWritten, EStat[kInfo], "MakeTrd", done, BetaDump, target);
 }

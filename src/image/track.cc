@@ -6,7 +6,7 @@
 #include "config/settings.h"
 #include "diag/messages.h"
 #include "image/anadisk.h"
-#include "image/container.h"
+#include "image/containers/container.h"
 #include "image/geometry.h"
 
 namespace image {

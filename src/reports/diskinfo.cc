@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "diag/messages.h"
-#include "image/container.h"
+#include "image/containers/container.h"
 #include "image/geometry.h"
 
 namespace reports {

@@ -10,7 +10,6 @@
 #include "diag/messages.h"
 #include "export/files.h"
 #include "export/rules.h"
-#include "front/verbs.h"
 #include "views/basic.h"
 #include "views/views.h"
 
@@ -170,11 +169,11 @@ void MakeCat() {
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::clearerr(stdout);
     diag::Say(diag::kError, kMsgWrite, diag::EStat[diag::kError], kOperation, "text", "standard output");
-    front::RaiseStatus(front::kStatusIncomplete);
+    diag::RaiseStatus(diag::kStatusIncomplete);
   }
   if (files > 0) return;
   diag::Say(diag::kError, kMsgNoneSelected, diag::EStat[diag::kError], kOperation, "BetaDisk file");
-  front::RaiseStatus(front::kStatusIncomplete);
+  diag::RaiseStatus(diag::kStatusIncomplete);
 }
 
 }  // namespace views

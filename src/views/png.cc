@@ -9,7 +9,6 @@
 #include "diag/messages.h"
 #include "export/files.h"
 #include "export/rules.h"
-#include "front/verbs.h"
 #include "views/views.h"
 
 namespace views {
@@ -148,7 +147,7 @@ void WritePng() {
   std::fclose(file);
   diag::Say(diag::kError, kMsgPngFailed, diag::EStat[diag::kError], kOperation, File.shown.data(),
             exports::Target.data(), Reason.data());
-  front::RaiseStatus(front::kStatusIncomplete);
+  diag::RaiseStatus(diag::kStatusIncomplete);
 }
 
 }  // namespace
@@ -160,7 +159,7 @@ void MakePng() {
   if (Screens > 0) return;
   diag::Say(diag::kError, kMsgNoneSelected, diag::EStat[diag::kError], kOperation,
             files > 0 ? "screen" : "BetaDisk file");
-  front::RaiseStatus(front::kStatusIncomplete);
+  diag::RaiseStatus(diag::kStatusIncomplete);
 }
 
 }  // namespace views

@@ -15,7 +15,6 @@
 #include "diag/messages.h"
 #include "disk_builder.h"
 #include "export/files.h"
-#include "front/verbs.h"
 #include "run_vemo.h"
 
 namespace {
@@ -38,7 +37,7 @@ void Hold(const std::string& name, uint8_t type, uint16_t w9, uint16_t w11, uint
   if (!shown.empty()) File.shown[0] = shown[0];
   File.allocated = File.read = static_cast<std::size_t>(sectors) * kSectorSize;
   File.damaged = false;
-  front::VerbStatus = 0;
+  diag::CommandStatus = 0;
   config::O_DbgLvl = diag::kInfo;
 }
 
@@ -95,7 +94,7 @@ TEST(ReadWholeTest, MissingBytesBecomeZerosAndRaiseTheStatus) {
   EXPECT_FALSE(exports::ReadWhole("MakeX"));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "(ERROR) MakeX: BetaDisk file 'cut.C' not read completely; 512 of its 1024 bytes written as zeros\n");
-  EXPECT_EQ(front::VerbStatus, front::kStatusIncomplete);
+  EXPECT_EQ(diag::CommandStatus, diag::kStatusIncomplete);
   EXPECT_EQ(File.data[2 * kSectorSize - 1], 0xEE);
   for (std::size_t i = 2 * kSectorSize; i < 4 * kSectorSize; ++i) ASSERT_EQ(File.data[i], 0) << i;
 }
@@ -107,7 +106,7 @@ TEST(ReadWholeTest, DamagedSectorsAreReportedAndKept) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(exports::ReadWhole("MakeX"));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "(ERROR) MakeX: BetaDisk file 'bad.C' has damaged sectors; written as read\n");
-  EXPECT_EQ(front::VerbStatus, front::kStatusIncomplete);
+  EXPECT_EQ(diag::CommandStatus, diag::kStatusIncomplete);
   EXPECT_EQ(File.data[0], 0x42);
 }
 
@@ -116,7 +115,7 @@ TEST(ReadWholeTest, WholeFileSaysNothing) {
   testing::internal::CaptureStderr();
   EXPECT_TRUE(exports::ReadWhole("MakeX"));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(front::VerbStatus, 0);
+  EXPECT_EQ(diag::CommandStatus, 0);
 }
 
 struct AutostartCase {
@@ -217,13 +216,13 @@ TEST_F(TargetTest, TakenNamesGetADigitThenAUniqueName) {
   EXPECT_EQ(kit::ReadText(dir_ + "/prog.$0"), "second");
   for (char d = '1'; d <= '9'; ++d) EXPECT_EQ(kit::ReadText(dir_ + "/prog.$" + d), std::string(1, d));
   EXPECT_EQ(kit::ListDir(dir_).size(), 12u);
-  EXPECT_EQ(front::VerbStatus, 0);
+  EXPECT_EQ(diag::CommandStatus, 0);
 }
 
 TEST_F(TargetTest, UncreatableFileIsAnErrorWithTheStatus) {
   const std::string err = WriteOne("missing/prog.$B", "x");
   EXPECT_EQ(err, "(ERROR) MakeX: Unable to open file '" + dir_ + "/missing/prog.$B'\n");
-  EXPECT_EQ(front::VerbStatus, front::kStatusIncomplete);
+  EXPECT_EQ(diag::CommandStatus, diag::kStatusIncomplete);
 }
 
 TEST_F(TargetTest, FailedWriteIsNeverReportedWritten) {
@@ -235,7 +234,7 @@ TEST_F(TargetTest, FailedWriteIsNeverReportedWritten) {
   exports::WriteTarget(full, bytes.data(), bytes.size(), "MakeX");
   EXPECT_FALSE(exports::CloseTarget(full, "prog.B", "MakeX"));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "(ERROR) MakeX: Unknown error writing data to file '/dev/full'\n");
-  EXPECT_EQ(front::VerbStatus, front::kStatusIncomplete);
+  EXPECT_EQ(diag::CommandStatus, diag::kStatusIncomplete);
 }
 
 }  // namespace

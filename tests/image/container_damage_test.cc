@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "image/container.h"
+#include "image/containers/container.h"
 #include "image/geometry.h"
 
 namespace {

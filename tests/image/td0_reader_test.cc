@@ -10,7 +10,7 @@
 
 #include "container_decode.h"
 #include "disk_builder.h"
-#include "image/lzhuf.h"
+#include "image/containers/lzhuf.h"
 #include "reader_cases.h"
 #include "run_vemo.h"
 #include "sector_images.h"

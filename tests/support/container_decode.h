@@ -9,8 +9,8 @@
 #include "config/settings.h"
 #include "diag/messages.h"
 #include "disk_builder.h"
-#include "image/container.h"
-#include "image/formats.h"
+#include "image/containers/container.h"
+#include "image/containers/formats.h"
 #include "image/geometry.h"
 
 namespace kit {

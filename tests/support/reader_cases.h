@@ -10,7 +10,7 @@
 
 #include "container_decode.h"
 #include "disk_builder.h"
-#include "image/container.h"
+#include "image/containers/container.h"
 #include "sector_images.h"
 
 namespace kit {

@@ -1,4 +1,4 @@
-#include "image/formats.h"
+#include "image/containers/formats.h"
 
 #include <cstring>
 

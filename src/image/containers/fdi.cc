@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "image/formats.h"
-#include "image/stored_track.h"
+#include "image/containers/formats.h"
+#include "image/containers/stored_track.h"
 
 namespace image {
 namespace {

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "diag/messages.h"
-#include "image/formats.h"
-#include "image/lzhuf.h"
-#include "image/stored_track.h"
+#include "image/containers/formats.h"
+#include "image/containers/lzhuf.h"
+#include "image/containers/stored_track.h"
 
 namespace image {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "catalogue/entry.h"
 #include "diag/messages.h"
-#include "image/formats.h"
+#include "image/containers/formats.h"
 
 namespace image {
 namespace {

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "diag/messages.h"
-#include "image/formats.h"
-#include "image/stored_track.h"
+#include "image/containers/formats.h"
+#include "image/containers/stored_track.h"
 
 namespace image {
 namespace {

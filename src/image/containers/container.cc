@@ -1,4 +1,4 @@
-#include "image/container.h"
+#include "image/containers/container.h"
 
 #include <algorithm>
 #include <bitset>

@@ -1,4 +1,4 @@
-#include "image/lzhuf.h"
+#include "image/containers/lzhuf.h"
 
 #include <array>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "image/stored_track.h"
+#include "image/containers/stored_track.h"
 
 #include <algorithm>
 #include <array>

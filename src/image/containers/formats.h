@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/container.h"
+#include "image/containers/container.h"
 
 namespace image {
 
