@@ -1,0 +1,26 @@
+// BASIC text as cat writes it (zmakebas' language) turned back into the
+// bytes of a TR-DOS BASIC file; the inverse of ListProgram.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace views {
+
+struct BasicText {
+  std::vector<uint8_t> bytes;     // program then variables, as the file holds them
+  std::size_t programLength = 0;  // bytes of program, without the variables
+  int autostart = -1;             // line the program runs from, -1 for none
+  std::string name;               // catalogue name from cat's heading comment, empty if none
+};
+
+// Whether data reads as BASIC text: its first line that is not a comment
+// begins with a line number.
+bool LooksLikeBasicText(const uint8_t* data, std::size_t size);
+
+// Tokenises data; false with error naming the line and the fault when a
+// line cannot be taken.
+bool TokeniseBasic(const uint8_t* data, std::size_t size, BasicText& out, std::string& error);
+
+}  // namespace views
