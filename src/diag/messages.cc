@@ -141,6 +141,107 @@ const char* const EMsg[kMessageCount] = {
     "",  // 102 free
     "",  // 103 free
     "",  // 104 free
+    // ---- Hostile input: init files, failed writes, names: 105..119
+    "",  // 105 free
+    "",  // 106 free
+    "",  // 107 free
+    "",  // 108 free
+    "",  // 109 free
+    "",  // 110 free
+    "",  // 111 free
+    "",  // 112 free
+    "",  // 113 free
+    "",  // 114 free
+    "",  // 115 free
+    "",  // 116 free
+    "",  // 117 free
+    "",  // 118 free
+    "",  // 119 free
+    // ---- Disk verdicts, first run, help: 120..134
+    "",  // 120 free
+    "",  // 121 free
+    "",  // 122 free
+    "",  // 123 free
+    "",  // 124 free
+    "",  // 125 free
+    "",  // 126 free
+    "",  // 127 free
+    "",  // 128 free
+    "",  // 129 free
+    "",  // 130 free
+    "",  // 131 free
+    "",  // 132 free
+    "",  // 133 free
+    "",  // 134 free
+    // ---- Decoding speed and the shell's kept disk: 135..149
+    "",  // 135 free
+    "",  // 136 free
+    "",  // 137 free
+    "",  // 138 free
+    "",  // 139 free
+    "",  // 140 free
+    "",  // 141 free
+    "",  // 142 free
+    "",  // 143 free
+    "",  // 144 free
+    "",  // 145 free
+    "",  // 146 free
+    "",  // 147 free
+    "",  // 148 free
+    "",  // 149 free
+    // ---- Making and changing disks: 150..179
+    "",  // 150 free
+    "",  // 151 free
+    "",  // 152 free
+    "",  // 153 free
+    "",  // 154 free
+    "",  // 155 free
+    "",  // 156 free
+    "",  // 157 free
+    "",  // 158 free
+    "",  // 159 free
+    "",  // 160 free
+    "",  // 161 free
+    "",  // 162 free
+    "",  // 163 free
+    "",  // 164 free
+    "",  // 165 free
+    "",  // 166 free
+    "",  // 167 free
+    "",  // 168 free
+    "",  // 169 free
+    "",  // 170 free
+    "",  // 171 free
+    "",  // 172 free
+    "",  // 173 free
+    "",  // 174 free
+    "",  // 175 free
+    "",  // 176 free
+    "",  // 177 free
+    "",  // 178 free
+    "",  // 179 free
+    // ---- BASIC text in: 180..189
+    "",  // 180 free
+    "",  // 181 free
+    "",  // 182 free
+    "",  // 183 free
+    "",  // 184 free
+    "",  // 185 free
+    "",  // 186 free
+    "",  // 187 free
+    "",  // 188 free
+    "",  // 189 free
+    // ---- Spare: 190..199
+    "",  // 190 free
+    "",  // 191 free
+    "",  // 192 free
+    "",  // 193 free
+    "",  // 194 free
+    "",  // 195 free
+    "",  // 196 free
+    "",  // 197 free
+    "",  // 198 free
+    "",  // 199 free
 };
 
 // ---- State ----------------------------------------------------------------
