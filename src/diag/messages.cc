@@ -174,7 +174,7 @@ const char* const EMsg[kMessageCount] = {
     "",  // 133 free
     "",  // 134 free
     // ---- Decoding speed and the shell's kept disk: 135..149
-    "",  // 135 free
+    "(%s) %s: %s image '%s' is too large to read (%lu bytes, at most %lu)\n",
     "",  // 136 free
     "",  // 137 free
     "",  // 138 free
@@ -247,6 +247,7 @@ const char* const EMsg[kMessageCount] = {
 // ---- State ----------------------------------------------------------------
 int8_t ErrLvl = 0;
 uint16_t Fatals = 0;
+unsigned long Raised = 0;
 int CommandStatus = 0;
 
 void RaiseStatus(int status) {
@@ -303,6 +304,7 @@ void ErrMsg(int MsgNo, ...) {
 }
 
 void Say(int8_t level, int MsgNo, ...) {
+  ++Raised;
   if (!Admit(level)) return;
   va_list ap;
   va_start(ap, MsgNo);

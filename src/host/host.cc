@@ -59,6 +59,21 @@ bool ReadWhole(const char* path, std::size_t limit, std::vector<uint8_t>* out) {
   return whole;
 }
 
+bool operator==(const FileStamp& a, const FileStamp& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size && a.seconds == b.seconds && a.nanoseconds == b.nanoseconds;
+}
+
+bool StampOf(std::FILE* fp, FileStamp* stamp) {
+  struct stat st;
+  if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  stamp->device = static_cast<unsigned long long>(st.st_dev);
+  stamp->inode = static_cast<unsigned long long>(st.st_ino);
+  stamp->size = static_cast<long long>(st.st_size);
+  stamp->seconds = static_cast<long long>(st.st_mtim.tv_sec);
+  stamp->nanoseconds = static_cast<long>(st.st_mtim.tv_nsec);
+  return true;
+}
+
 std::size_t ReadStart(const char* path, uint8_t* buf, std::size_t capacity) {
   long size = 0;
   if (!FileSize(path, &size)) return 0;

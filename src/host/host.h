@@ -21,6 +21,18 @@ bool FileSize(const char* path, long* size);
 // The whole of a regular file of at most limit bytes; false for anything else
 // (no such file, a FIFO or device, a larger file, a failed read).
 bool ReadWhole(const char* path, std::size_t limit, std::vector<uint8_t>* out);
+// The file (device and inode), its size and modification time: what tells
+// that the file under a name is another one or changed since it was read.
+struct FileStamp {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  long long size = -1;
+  long long seconds = 0;
+  long nanoseconds = 0;
+};
+bool operator==(const FileStamp& a, const FileStamp& b);
+// False unless fp is an open regular file.
+bool StampOf(std::FILE* fp, FileStamp* stamp);
 // The first bytes of a regular file, at most capacity; 0 for anything else.
 std::size_t ReadStart(const char* path, uint8_t* buf, std::size_t capacity);
 int ChangeDir(const char* path);                  // 0 or -1

@@ -15,6 +15,7 @@ uint8_t StoredCylinders = 0;
 uint8_t StoredSides = 0;
 std::array<uint8_t, kMaxDiskBytes> Disk = {};
 std::array<uint8_t, kMaxLogicalSectors> SectorStates = {};
+unsigned long DiskGeneration = 0;
 
 namespace {
 
@@ -42,6 +43,7 @@ int LogicalSector(int cylinder, int side, int sectorId) {
 }  // namespace
 
 void StartDisk(const char* kind, int cylinders, int sides) {
+  ++DiskGeneration;
   ContainerKind = kind;
   std::snprintf(Reader.data(), Reader.size(), "Read%s", kind);
   StoredCylinders = static_cast<uint8_t>(std::clamp(cylinders, 0, kMaxCylinders));

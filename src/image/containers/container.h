@@ -29,6 +29,7 @@ extern uint8_t StoredCylinders;    // cylinders as the container stores them
 extern uint8_t StoredSides;        // sides as the container stores them
 extern std::array<uint8_t, kMaxDiskBytes> Disk;                 // logical sectors in LSN order
 extern std::array<uint8_t, kMaxLogicalSectors> SectorStates;    // one SectorState a logical sector
+extern unsigned long DiskGeneration;  // counts the disks started: tells a kept disk from a newer one
 
 // A container reader. Probe tells by content (never by a signature alone)
 // whether the bytes are its format; Decode fills the decoded disk, reporting

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "diag/messages.h"
+#include "image/containers/crc16.h"
 #include "image/containers/formats.h"
 #include "image/containers/lzhuf.h"
 #include "image/containers/stored_track.h"
@@ -44,23 +45,9 @@ std::array<char, 64> gWhere;                      // place named in a message
 constexpr std::size_t kProbeBytes = 4096;
 std::array<uint8_t, kProbeBytes> gProbe;
 
-// The Teledisk CRC one byte at a time: the register after shifting byte b
-// through it from zero.
-constexpr std::array<uint16_t, 256> CrcTable() {
-  std::array<uint16_t, 256> t{};
-  for (unsigned b = 0; b < 256; ++b) {
-    unsigned crc = b << 8;
-    for (int i = 0; i < 8; ++i) crc = (crc & 0x8000) ? (crc << 1 ^ kCrcPolynomial) & 0xFFFF : (crc << 1) & 0xFFFF;
-    t[b] = static_cast<uint16_t>(crc);
-  }
-  return t;
-}
-constexpr std::array<uint16_t, 256> kCrcTable = CrcTable();
+constexpr Crc16Tables kCrcTables = MakeCrc16Tables(kCrcPolynomial);
 
-unsigned Crc(const uint8_t* p, std::size_t n, unsigned crc = 0) {
-  while (n-- > 0) crc = (crc << 8 & 0xFFFF) ^ kCrcTable[(crc >> 8) ^ *p++];
-  return crc;
-}
+unsigned Crc(const uint8_t* p, std::size_t n, unsigned crc = 0) { return Crc16(kCrcTables, p, n, crc); }
 
 bool Compressed(const uint8_t* data) { return data[0] == 't' && data[1] == 'd'; }
 
@@ -155,7 +142,7 @@ std::size_t Sector(const uint8_t* body, std::size_t size, std::size_t at, std::s
   const int n = h[3];
   const uint8_t flags = h[4];
   at += kSectorHeader;
-  const bool trDos = n == kTrDosSizeCode && r >= 1 && r <= kSectorsPerTrack;
+  const bool trDos = TrDosSector(r, n);
   if ((flags & (kNoDataSkipped | kNoDataField)) || n > kMaxSizeCode) {
     if (place) OfferSector(r, n, nullptr, 0, false);
     return at;
@@ -165,6 +152,14 @@ std::size_t Sector(const uint8_t* body, std::size_t size, std::size_t at, std::s
   const bool cut = Left(size, at) < 2 || Left(size, at + 2) < length;
   if (cut) length = Left(size, at + 2);
   if (!place) return cut ? 0 : at + 2 + length;
+  // A sector the TR-DOS view cannot use is only counted: expanding and
+  // checking it (up to 16 KB from a few bytes of runs) would be work for nothing.
+  if (!trDos) {
+    OfferSector(r, n, nullptr, 0, false);
+    if (!cut) return at + 2 + length;
+    SayCut(base + at, TrackName(cylinder, side));
+    return 0;
+  }
   std::memset(gSector.data(), 0, want);
   const bool whole = Expand(body + at + 2, length, want);
   if (!whole && !cut && trDos) SaySector(r, cylinder, side, "data block badly encoded");
