@@ -153,7 +153,7 @@ void MountContainer() {
     return;
   }
   if (Kept.kind && Kept.generation == DiskGeneration && Kept.stamp == stamp && Kept.media == config::O_MediaType &&
-      Kept.path == config::O_BetaDump.data()) {
+      Kept.path == config::O_BetaDump.data() && (FirstTrackOnly || !DiskPartial)) {
     ContainerKind = Kept.kind;
     return;
   }
@@ -188,7 +188,7 @@ const char* ContainerOf(const char* path) {
   return f ? f->kind : nullptr;
 }
 
-void MountDisk() {
+void MountDisk(bool firstTrackOnly) {
   diag::Trace("MountDisk", "NONE\n");
   Ltk = 0;
   TrackSize = config::O_MediaType == 1 ? kAnaTrackBytes : kTrackBytes;
@@ -199,7 +199,9 @@ void MountDisk() {
     diag::Say(kError, kMsgNoBuffer, EStat[kError], "MountDisk", config::O_BetaDump.data());
   config::_BFO_ = 1;
   BetaDump = util::basename(config::O_BetaDump.data());
+  FirstTrackOnly = firstTrackOnly;
   MountContainer();
+  FirstTrackOnly = false;
   GetTrk(0);
   const uint8_t* info = TrkBuf.data() + kInfoOffset;
   uint8_t d = info[kInfoDescriptor];
@@ -225,6 +227,7 @@ void UnMountDisk() {
 
 void CleanUp() {
   diag::Trace("CleanUp", "NONE\n");
+  FirstTrackOnly = false;
   config::_TF2_ = config::_FSL_ = config::_ASC_ = config::_SEF_ = config::_FDC_ = config::_LNG_ = 0;
   config::O_DataType = 3;
   if (config::_FPC_) {

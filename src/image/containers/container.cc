@@ -16,6 +16,8 @@ uint8_t StoredSides = 0;
 std::array<uint8_t, kMaxDiskBytes> Disk = {};
 std::array<uint8_t, kMaxLogicalSectors> SectorStates = {};
 unsigned long DiskGeneration = 0;
+bool FirstTrackOnly = false;
+bool DiskPartial = false;
 
 namespace {
 
@@ -44,6 +46,7 @@ int LogicalSector(int cylinder, int side, int sectorId) {
 
 void StartDisk(const char* kind, int cylinders, int sides) {
   ++DiskGeneration;
+  DiskPartial = false;
   ContainerKind = kind;
   std::snprintf(Reader.data(), Reader.size(), "Read%s", kind);
   StoredCylinders = static_cast<uint8_t>(std::clamp(cylinders, 0, kMaxCylinders));

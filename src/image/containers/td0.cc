@@ -172,9 +172,10 @@ std::size_t Sector(const uint8_t* body, std::size_t size, std::size_t at, std::s
   return at + 2 + length;
 }
 
-// Walks the tracks of the body; with place unset only the geometry is found.
+// Walks the tracks of the body, all of them or the first tracks; with place
+// unset only the geometry is found.
 void Walk(const uint8_t* body, std::size_t size, std::size_t at, std::size_t base, bool place, int& cylinders,
-          int& highest, int& sides) {
+          int& highest, int& sides, int tracks = -1) {
   while (true) {
     if (Left(size, at) < 1 || (body[at] != kEndOfImage && Left(size, at) < kTrackHeader)) {
       if (place) SayCut(base + at, "the track list");
@@ -200,12 +201,69 @@ void Walk(const uint8_t* body, std::size_t size, std::size_t at, std::size_t bas
       if (at == 0) break;
     }
     if (place) EndTrack();
-    if (at == 0) return;
+    if (at == 0 || --tracks == 0) return;
   }
+}
+
+// Where the second track begins when the first track of the body is cylinder
+// 0 side 0 with a good header, whole, and followed by the header of another
+// track or by the end marker; 0 otherwise (or when more of the body is needed).
+std::size_t FirstTrackEnd(const uint8_t* body, std::size_t size, std::size_t first) {
+  if (Left(size, first) < kTrackHeader || body[first] == kEndOfImage) return 0;
+  const uint8_t* t = body + first;
+  if (t[1] != 0 || (t[2] & 1) != 0 || !TrackCrcGood(t)) return 0;
+  std::size_t at = first + kTrackHeader;
+  for (int s = 0; s < t[0] && at != 0; ++s) at = Sector(body, size, at, 0, 0, 0, false);
+  if (at == 0 || Left(size, at) < 1) return 0;
+  if (body[at] == kEndOfImage) return at;
+  if (Left(size, at) < kTrackHeader) return 0;
+  return body[at + 1] == 0 && (body[at + 2] & 1) == 0 ? 0 : at;  // the same track again: read all
 }
 
 void SayHeader(const uint8_t* data) {
   if (!HeaderGood(data)) SayChecksum("Header CRC", 4, Word(data + kCrcSpan), Crc(data, kCrcSpan));
+}
+
+constexpr std::size_t kFirstChunk = 16384;  // unpacked first; doubled while the first track is not whole
+
+// For a command that reads logical track 0 alone: decodes the first track of
+// the stream, unpacking no more than it needs, when that track is cylinder 0
+// side 0 as Teledisk writes it. Tracks are taken to come in their order, as
+// Teledisk stores them; a stream that does not begin so is decoded whole.
+// False when nothing was decoded.
+bool DecodeFirstTrack(const uint8_t* data, std::size_t size, const char* name) {
+  const uint8_t* body = data + kHeaderSize;
+  std::size_t bodySize = size - kHeaderSize;
+  std::size_t first = 0;
+  std::size_t end = 0;
+  if (Compressed(data)) {
+    UnlzhStart(body, bodySize);
+    for (std::size_t want = kFirstChunk;; want = std::min(2 * want, gBody.size())) {
+      bodySize = UnlzhMore(gBody.data(), want);
+      first = FirstTrack(data, gBody.data(), bodySize);
+      end = FirstTrackEnd(gBody.data(), bodySize, first);
+      if (end != 0 || bodySize < want || want == gBody.size()) break;
+    }
+    body = gBody.data();
+  } else {
+    first = FirstTrack(data, body, bodySize);
+    end = FirstTrackEnd(body, bodySize, first);
+  }
+  if (end == 0) return false;
+  bool commentGood = true;
+  unsigned commentCrc = 0;
+  if (data[kStepping] & kHasComment) {
+    commentCrc = Crc(body + kCommentHeader, first - kCommentHeader, Crc(body + 2, 8));
+    commentGood = commentCrc == Word(body);
+  }
+  StartStored("TD0", name, 1, 1);
+  DiskPartial = true;
+  SayHeader(data);
+  if (!commentGood) SayChecksum("Comment CRC", 4, Word(body), commentCrc);
+  int cylinders = 0, highest = 0, sides = 0;
+  Walk(body, bodySize, first, kHeaderSize, true, cylinders, highest, sides, 1);
+  FinishStored();
+  return true;
 }
 
 }  // namespace
@@ -232,6 +290,7 @@ bool ProbeTd0(const uint8_t* data, std::size_t size, const char* name) {
 }
 
 void DecodeTd0(const uint8_t* data, std::size_t size, const char* name) {
+  if (FirstTrackOnly && DecodeFirstTrack(data, size, name)) return;
   const uint8_t* body = data + kHeaderSize;
   std::size_t bodySize = size - kHeaderSize;
   if (Compressed(data)) {

@@ -296,12 +296,17 @@ void DecodeUdi(const uint8_t* data, std::size_t size, const char* name) {
     SayUnsupported("the packed UDI variant");
     return;
   }
-  StartStored("UDI", name, cylinders, sides);
+  // A command that reads logical track 0 alone gets the first record alone
+  // (every record can be found without unpacking those before it).
+  const int tracks = FirstTrackOnly ? 1 : cylinders * sides;
+  if (FirstTrackOnly) StartStored("UDI", name, 1, 1);
+  else StartStored("UDI", name, cylinders, sides);
+  DiskPartial = FirstTrackOnly;
   const std::size_t end = DataEnd(data, size);
   if (end == size - kCrcSize && !CrcGood(data, size))
     SayChecksum("CRC32", 8, Dword(data + end), UdiCrc(data, end));
   std::size_t at = FirstTrack(data);
-  for (int t = 0; t < cylinders * sides; ++t) {
+  for (int t = 0; t < tracks; ++t) {
     const int cylinder = t / sides;
     const int side = t % sides;
     const bool headerCut = Left(end, at) < kRecordHeader || (data[at] == kPacked && Left(end, at) < kPackedHeader);
