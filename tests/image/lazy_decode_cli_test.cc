@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "containers.h"
 #include "disk_builder.h"
 #include "scratch_cli.h"
 #include "sector_images.h"
@@ -35,9 +36,11 @@ struct Kind {
 Bytes PackedTd0(const StoredDisk& s) { return kit::Td0(s, true); }
 Bytes PlainTd0(const StoredDisk& s) { return kit::Td0(s, false); }
 Bytes ZlibUdi(const StoredDisk& s) { return kit::Udi(s, true); }
+Bytes Edsk(const StoredDisk& s) { return kit::Dsk(s, true); }
 
-const std::vector<Kind> kKinds = {
-    {"d.td0", PackedTd0, "ReadTD0"}, {"plain.td0", PlainTd0, "ReadTD0"}, {"d.udi", ZlibUdi, "ReadUDI"}};
+const std::vector<Kind> kKinds = {{"d.td0", PackedTd0, "ReadTD0"}, {"plain.td0", PlainTd0, "ReadTD0"},
+                                  {"d.udi", ZlibUdi, "ReadUDI"},   {"d.fdi", kit::Fdi, "ReadFDI"},
+                                  {"d.edsk", Edsk, "ReadEDSK"}};
 
 class LazyDecodeCli : public kit::ScratchCli {};
 
@@ -86,6 +89,13 @@ TEST_F(LazyDecodeCli, ShellDecodesTheRestWhenALaterLineNeedsIt) {
     EXPECT_TRUE(Get(out) == Get(kRef));
     EXPECT_NE(r.out.find("Cylinders as stored........      80\n"), std::string::npos) << r.out;
   }
+  // An archive's disk is built without its files' data for ls alone.
+  Put("d.scl", kit::Scl(d));
+  ASSERT_EQ(Vemo({"trd", "-Fd.scl", "alone.trd"}).status, 0);
+  const kit::Run r = Vemo({"sh", "-Fd.scl"}, "ls\ntrd shell.trd\n");
+  EXPECT_EQ(r.err, "(INFO ) MakeTrd: 160 tracks of 'd.scl' written to 'shell.trd'\n"
+                   "(INFO ) ExecShell: Exiting shell; 0 (fatal) error(s) encountered\n");
+  EXPECT_TRUE(Get("shell.trd") == Get("alone.trd"));
 }
 
 // A stream whose first track is not cylinder 0 side 0 is decoded whole.

@@ -174,7 +174,8 @@ Placed AddFile(const uint8_t* header, uint8_t sectors, const uint8_t* data, std:
   entry[kEntTrack] = static_cast<uint8_t>(BuildPos / kSectorsPerTrack);
   const std::size_t capacity = static_cast<std::size_t>(sectors) * kSectorSize;
   const std::size_t taken = std::min(have, capacity);
-  std::copy(data, data + taken, Disk.data() + static_cast<std::size_t>(BuildPos) * kSectorSize);
+  // A command that reads the catalogue track alone needs no file's data.
+  if (!FirstTrackOnly) std::copy(data, data + taken, Disk.data() + static_cast<std::size_t>(BuildPos) * kSectorSize);
   Placed placed = Placed::kWhole;
   if (taken < capacity) {
     placed = taken >= OwnBytes(header, capacity) ? Placed::kPadded : Placed::kCut;
@@ -188,6 +189,7 @@ Placed AddFile(const uint8_t* header, uint8_t sectors, const uint8_t* data, std:
 }
 
 void FinishFileDisk(const char* name) {
+  DiskPartial = FirstTrackOnly;
   const char* dot = std::strrchr(name, '.');
   const std::size_t labelLen = dot && dot != name ? static_cast<std::size_t>(dot - name) : std::strlen(name);
   uint8_t* info = Disk.data() + kInfoOffset;
