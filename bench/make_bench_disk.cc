@@ -125,9 +125,11 @@ int main(int argc, char** argv) {
   const kit::StoredDisk stored = kit::StoreDisk(d);
   kit::WriteFile(argv[kTd0Arg], kit::Td0(stored, true));
   if (argc > kUdiArg) kit::WriteFile(argv[kUdiArg], kit::Udi(stored));
-  if (argc > kPlainTd0Arg) kit::WriteFile(argv[kPlainTd0Arg], kit::Td0(stored, false));
-  if (argc > kFdiArg) kit::WriteFile(argv[kFdiArg], kit::Fdi(stored));
-  if (argc > kDskArg) kit::WriteFile(argv[kDskArg], kit::Dsk(stored, false));
-  if (argc > kEdskArg) kit::WriteFile(argv[kEdskArg], kit::Dsk(stored, true));
+  // As PC tools store it (ID H = side), so that dsktrans reads them too.
+  const kit::StoredDisk pc = kit::StoreDisk(d, 1, true);
+  if (argc > kPlainTd0Arg) kit::WriteFile(argv[kPlainTd0Arg], kit::Td0(pc, false));
+  if (argc > kFdiArg) kit::WriteFile(argv[kFdiArg], kit::Fdi(pc));
+  if (argc > kDskArg) kit::WriteFile(argv[kDskArg], kit::Dsk(pc, false));
+  if (argc > kEdskArg) kit::WriteFile(argv[kEdskArg], kit::Dsk(pc, true));
   return 0;
 }

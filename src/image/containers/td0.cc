@@ -83,22 +83,23 @@ bool BodyHolds(const uint8_t* header, const uint8_t* body, std::size_t size) {
   return Left(size, first) >= kTrackHeader && TrackCrcGood(body + first);
 }
 
-// Expands a data block into gSector; false when the encoding is broken.
-bool Expand(const uint8_t* p, std::size_t n, std::size_t want) {
+// Expands a data block into out, or only checks it when out is null; false
+// when the encoding is broken.
+bool Expand(const uint8_t* p, std::size_t n, std::size_t want, uint8_t* out) {
   if (n == 0) return false;
   const uint8_t method = p[0];
   ++p;
   --n;
-  std::size_t out = 0;
+  std::size_t made = 0;
   if (method == kRaw) {
-    out = std::min(n, want);
-    std::memcpy(gSector.data(), p, out);
+    if (out) std::memcpy(out, p, std::min(n, want));
     return n == want;
   }
   if (method == kRepeatedPair) {
     if (n < 4) return false;
     const std::size_t count = Word(p);
-    for (std::size_t i = 0; i < count && out + 2 <= want; ++i, out += 2) std::memcpy(&gSector[out], p + 2, 2);
+    if (out)
+      for (std::size_t i = 0; i < count && made + 2 <= want; ++i, made += 2) std::memcpy(out + made, p + 2, 2);
     return n == 4 && 2 * count == want;
   }
   if (method != kRunLength) return false;
@@ -109,19 +110,21 @@ bool Expand(const uint8_t* p, std::size_t n, std::size_t want) {
     const std::size_t count = p[i + 1];
     i += 2;
     if (type == 0) {
-      if (n - i < count || want - out < count) return false;
-      std::memcpy(&gSector[out], p + i, count);
-      out += count;
+      if (n - i < count || want - made < count) return false;
+      if (out) std::memcpy(out + made, p + i, count);
+      made += count;
       i += count;
     } else if (type == 1) {
-      if (n - i < 2 || want - out < 2 * count) return false;
-      for (std::size_t k = 0; k < count; ++k, out += 2) std::memcpy(&gSector[out], p + i, 2);
+      if (n - i < 2 || want - made < 2 * count) return false;
+      if (out)
+        for (std::size_t k = 0; k < count; ++k) std::memcpy(out + made + 2 * k, p + i, 2);
+      made += 2 * count;
       i += 2;
     } else {
       return false;
     }
   }
-  return out == want;
+  return made == want;
 }
 
 const char* TrackName(int cylinder, int side) {
@@ -160,11 +163,16 @@ std::size_t Sector(const uint8_t* body, std::size_t size, std::size_t at, std::s
     SayCut(base + at, TrackName(cylinder, side));
     return 0;
   }
-  std::memset(gSector.data(), 0, want);
-  const bool whole = Expand(body + at + 2, length, want);
-  if (!whole && !cut && trDos) SaySector(r, cylinder, side, "data block badly encoded");
-  const bool crcGood = whole && !(flags & kDataCrcError) && (Crc(gSector.data(), want) & 0xFF) == h[5];
-  OfferSector(r, n, gSector.data(), want, crcGood);
+  // A copy the decoded disk would not take (its place holds a good one, or
+  // lies beyond the cylinders kept) is only checked for its encoding.
+  const bool keep = SectorWanted(r, n);
+  if (keep) std::memset(gSector.data(), 0, want);
+  const bool whole = Expand(body + at + 2, length, want, keep ? gSector.data() : nullptr);
+  if (!whole && !cut) SaySector(r, cylinder, side, "data block badly encoded");
+  if (keep) {
+    const bool crcGood = whole && !(flags & kDataCrcError) && (Crc(gSector.data(), want) & 0xFF) == h[5];
+    OfferSector(r, n, gSector.data(), want, crcGood);
+  }
   if (cut) {
     SayCut(base + at, TrackName(cylinder, side));
     return 0;
@@ -224,7 +232,9 @@ void SayHeader(const uint8_t* data) {
   if (!HeaderGood(data)) SayChecksum("Header CRC", 4, Word(data + kCrcSpan), Crc(data, kCrcSpan));
 }
 
-constexpr std::size_t kFirstChunk = 16384;  // unpacked first; doubled while the first track is not whole
+// Unpacked first, enough for a track of 16 plain 256-byte sectors and the next
+// track header; doubled while the first track is not whole.
+constexpr std::size_t kFirstChunk = 4352;
 
 // For a command that reads logical track 0 alone: decodes the first track of
 // the stream, unpacking no more than it needs, when that track is cylinder 0
