@@ -159,7 +159,10 @@ std::size_t OwnBytes(const uint8_t* header, std::size_t capacity) {
 }  // namespace
 
 void StartFileDisk(const char* kind) {
+  const std::size_t dirty = DiskDirty;
   StartDisk(kind, kBuiltCylinders, kBuiltSides);
+  // For a command that reads the catalogue track alone no file's data is written.
+  if (FirstTrackOnly) DiskDirty = std::max<std::size_t>(dirty, kTrackBytes);
   BuildPos = kFirstDataSector;
   BuildFiles = 0;
   BuildDeleted = 0;
