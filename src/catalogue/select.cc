@@ -20,7 +20,8 @@ constexpr uint8_t kFirstShown = 0x20;
 constexpr uint8_t kDelete = 0x7F;
 constexpr char kControlShown = '?';
 
-std::array<char, kNameLen + 1> Listed;  // the last name made safe for a terminal
+constexpr std::size_t kMaxListed = 16;  // names, labels and passwords fit
+std::array<char, kMaxListed + 1> Listed;  // the last name made safe for a terminal
 
 bool Matches(const char* name, const char* pattern) {
   std::array<char, kPatternLen + 1> ListID{};
@@ -69,7 +70,7 @@ const char* ListedName(const char* name) {
   static const bool terminal = host::IsTerminal(stdout);
   if (!terminal) return name;
   std::size_t i = 0;
-  for (; name[i] && i < kNameLen; ++i) {
+  for (; name[i] && i < kMaxListed; ++i) {
     const auto c = static_cast<uint8_t>(name[i]);
     Listed[i] = c < kFirstShown || c == kDelete ? kControlShown : name[i];
   }

@@ -1,7 +1,7 @@
 // Catalogue names on a terminal: a name holding ESC ] 0 ; ... BEL would set
 // the terminal's title, and other escape sequences do worse. On a terminal
-// (here a pseudo-terminal) every control byte shows as '?', in ls, ls -l and
-// the messages; to a pipe or a file the bytes go unchanged.
+// (here a pseudo-terminal) every control byte shows as '?', in ls, ls -l, the
+// label in df and the messages; to a pipe or a file the bytes go unchanged.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -60,7 +60,7 @@ std::string OnTerminal(const std::string& dir, const std::vector<std::string>& a
 }
 
 void PutTitleDisk(const std::string& dir) {
-  kit::Disk d = kit::NewDisk();
+  kit::Disk d = kit::NewDisk(0x16, kTitle);
   kit::AddCode(d, kTitle, 32768, kit::Pattern(100, 1));
   cpkit::PutDisk(dir, d);
 }
@@ -81,6 +81,12 @@ TEST(TerminalNames, ControlBytesShowAsQuestionMarksOnATerminal) {
   std::string want = lsl.out;
   want.replace(want.find(kTitle), kTitle.size(), kShown);
   EXPECT_EQ(OnTerminal(dir, {"ls", "-M0", "-Fdisk.trd", "-l"}), want);
+  // The disk's label in df, like a name.
+  const kit::Run df = cpkit::OnDisk(dir, "df", {});
+  ASSERT_NE(df.out.find(kTitle), std::string::npos) << df.out;
+  want = df.out;
+  want.replace(want.find(kTitle), kTitle.size(), kShown);
+  EXPECT_EQ(OnTerminal(dir, {"df", "-M0", "-Fdisk.trd"}), want);
   // The message that names the file; the host name was made safe already.
   EXPECT_EQ(OnTerminal(dir, {"hob", "-M0", "-Fdisk.trd", "out"}),
             "(INFO ) MakeHobeta: BetaDisk file '" + kShown + ".C' written to 'out/_]0;hi0.$C'\n");
