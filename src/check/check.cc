@@ -12,6 +12,7 @@
 #include "config/sources.h"
 #include "diag/messages.h"
 #include "export/files.h"
+#include "export/rules.h"
 #include "host/host.h"
 #include "image/containers/container.h"
 #include "image/geometry.h"
@@ -411,6 +412,7 @@ void MakeCheck() {
   std::printf("summary: damage %d, warnings %d, notes %d\n", counts[kDamage], counts[kWarning], counts[kNote]);
   if (counts[kDamage]) diag::RaiseStatus(diag::kStatusDamage);
   else if (counts[kWarning]) diag::RaiseStatus(diag::kStatusFindings);
+  exports::StandardOutputWritten("MakeCheck");  // a report that did not arrive is no success
 }
 
 }  // namespace check

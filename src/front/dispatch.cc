@@ -12,6 +12,7 @@
 #include "extract/copy.h"
 #include "front/shell.h"
 #include "front/verbs.h"
+#include "host/host.h"
 #include "image/geometry.h"
 #include "image/mount.h"
 #include "reports/diskinfo.h"
@@ -28,6 +29,7 @@ constexpr std::size_t kCommandLen = 2;
 // What must not outlive the process: open files and the heap vectors.
 void ReleaseAll() {
   extract::CloseHostFile();
+  host::DiscardPending();
   if (config::_BFO_ && image::BetaDumpFp) std::fclose(image::BetaDumpFp);
   config::_BFO_ = 0;
   config::DropFileList(nullptr);

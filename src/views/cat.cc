@@ -20,7 +20,6 @@ using catalogue::Word;
 using exports::File;
 
 constexpr int kMsgNoneSelected = 79;  // what was looked for
-constexpr int kMsgWrite = 17;         // what, host file
 constexpr const char* kOperation = "MakeCat";
 
 constexpr std::size_t kDumpRow = 16;
@@ -166,11 +165,7 @@ void MakeCat() {
   diag::Trace(kOperation, "\n");
   const int files = exports::ForEachFile(ShowFile);
   // A text that did not reach its reader (a full disk, a closed pipe) is a failure too.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::clearerr(stdout);
-    diag::Say(diag::kError, kMsgWrite, diag::EStat[diag::kError], kOperation, "text", "standard output");
-    diag::RaiseStatus(diag::kStatusIncomplete);
-  }
+  exports::StandardOutputWritten(kOperation);
   if (files > 0) return;
   diag::Say(diag::kError, kMsgNoneSelected, diag::EStat[diag::kError], kOperation, "BetaDisk file");
   diag::RaiseStatus(diag::kStatusIncomplete);
