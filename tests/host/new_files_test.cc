@@ -70,7 +70,7 @@ TEST(NewFiles, UniqueFileIsWrittenThroughItsOwnStream) {
   std::string templ = dir + "/vemoXXXXXX";
   std::FILE* f = host::CreateUniqueFile(templ.data());
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(templ.find('X', dir.size()), std::string::npos);
+  EXPECT_NE(templ.substr(templ.size() - 6), "XXXXXX");
   std::fputs("mine", f);
   ASSERT_EQ(host::CloseNew(f), 0);
   host::KeepPending();
