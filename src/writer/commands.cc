@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,7 @@ constexpr uint8_t kFirstDescriptor = 0x16;
 constexpr uint8_t kLastDescriptor = 0x19;
 constexpr const char* kBootName = "boot    ";
 constexpr uint16_t kBootLine = 10;
+constexpr std::size_t kLineHead = 4;  // line number and length before a BASIC line
 
 // ---- The words of the command line --------------------------------------------
 // Settings as the words give them (see writer.h).
@@ -48,7 +50,9 @@ std::vector<RawName> RawNames;                // put: the raw settings of each p
 // What a successful change reports once the image is written.
 std::vector<std::function<void()>> Reports;
 
-enum Allowed : unsigned { kTracks = 1, kSides = 2, kLabel = 4, kName = 8, kStart = 16, kReplace = 32, kForce = 64 };
+enum Allowed : unsigned {
+  kTracks = 1, kSides = 2, kLabel = 4, kName = 8, kStart = 16, kReplace = 32, kForce = 64, kPick = 128
+};
 
 bool BadWord(const char* funct, const std::string& word, const char* why) {
   diag::Say(kError, kMsgBadWord, EStat[kError], funct, word.c_str(), why);
@@ -88,7 +92,7 @@ bool ReadWords(const char* funct, unsigned allowed) {
     const std::string value = eq == std::string::npos ? "" : word.substr(eq + 1);
     static const struct { const char* key; Allowed bit; } kKeys[] = {
         {"tracks", kTracks}, {"sides", kSides}, {"label", kLabel}, {"name", kName},
-        {"start", kStart},   {"replace", kReplace}, {"force", kForce}};
+        {"start", kStart},   {"replace", kReplace}, {"force", kForce}, {"pick", kPick}};
     Allowed bit = static_cast<Allowed>(0);
     for (const auto& k : kKeys)
       if (key == k.key) bit = k.bit;
@@ -119,6 +123,7 @@ bool ReadWords(const char* funct, unsigned allowed) {
         if (!Number(value, &n) || n > 0xFFFF) return BadWord(funct, word, "a start is a number 0..65535");
         next.start = n;
         break;
+      case kPick: next.picks.push_back(value); break;
       case kReplace:
         if (!YesNo(value, &Replace)) return BadWord(funct, word, "replace is yes or no");
         break;
@@ -127,7 +132,8 @@ bool ReadWords(const char* funct, unsigned allowed) {
         break;
     }
   }
-  if (!next.name.empty() || next.start >= 0) return BadWord(funct, "name=/start=", "no host file follows");
+  if (!next.name.empty() || next.start >= 0 || !next.picks.empty())
+    return BadWord(funct, "name=/start=/pick=", "no host file follows");
   return true;
 }
 
@@ -275,20 +281,6 @@ bool PutFiles(const char* funct) {
 }
 
 // ---- Selecting catalogue files ----------------------------------------------------
-// A pattern as ls takes it: a leading or trailing '*' (or both) or none.
-bool Matches(const std::string& name, const std::string& pattern) {
-  std::string text = pattern;
-  const bool lead = !text.empty() && text.front() == '*';
-  if (lead) text.erase(0, 1);
-  const bool trail = !text.empty() && text.back() == '*';
-  if (trail) text.pop_back();
-  if (!lead && !trail) return name == text;
-  if (text.empty()) return true;
-  if (lead && trail) return name.find(text) != std::string::npos;
-  if (lead) return name.size() >= text.size() && name.compare(name.size() - text.size(), text.size(), text) == 0;
-  return name.compare(0, text.size(), text) == 0;
-}
-
 // The name of an entry as ls shows it (trailing blanks off).
 std::string PlainName(int slot) {
   std::string name(reinterpret_cast<const char*>(EntryAt(slot)), catalogue::kNameLen);
@@ -406,9 +398,12 @@ std::vector<uint8_t> BootProgram(const std::string& name) {
   line.insert(line.end(), name.begin(), name.end());
   line.push_back('"');
   line.push_back(0x0D);
-  std::vector<uint8_t> program = {static_cast<uint8_t>(kBootLine >> 8), static_cast<uint8_t>(kBootLine & 0xFF),
-                                  static_cast<uint8_t>(line.size() & 0xFF), static_cast<uint8_t>(line.size() >> 8)};
-  program.insert(program.end(), line.begin(), line.end());
+  // Line number big-endian, line length little-endian, then the line.
+  std::vector<uint8_t> program(kLineHead + line.size());
+  program[0] = static_cast<uint8_t>(kBootLine >> 8);
+  program[1] = static_cast<uint8_t>(kBootLine & 0xFF);
+  catalogue::PutWord(program.data() + 2, static_cast<uint16_t>(line.size()));
+  std::copy(line.begin(), line.end(), program.begin() + kLineHead);
   return program;
 }
 
@@ -494,7 +489,7 @@ void MakeNew() {
 
 void MakePut() {
   diag::Trace("MakePut", "NONE\n");
-  if (!ReadWords("MakePut", kName | kStart | kReplace | kForce)) return;
+  if (!ReadWords("MakePut", kName | kStart | kReplace | kForce | kPick)) return;
   if (!NeedWords("MakePut", "put", !Plain.empty(), "host files to put")) return;
   // Every input is read before the image is touched: one bad input leaves it as it was.
   Pending.clear();

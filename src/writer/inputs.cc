@@ -201,7 +201,19 @@ struct MountSettings {
 };
 
 // Every live file of a disk image, read through the mount as ls reads it.
-bool ReadDisk(const char* path, int8_t media, std::vector<NewFile>* files) {
+// Whether the picks take a file, by its name or its name.ext.
+bool Picked(const std::vector<std::string>& picks, const uint8_t* entry) {
+  if (picks.empty()) return true;
+  std::string name(reinterpret_cast<const char*>(entry), kNameLen);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  std::array<char, catalogue::kShownNameSize> shown{};
+  catalogue::ShownName(entry, shown.data());
+  for (const std::string& p : picks)
+    if (Matches(name, p) || Matches(shown.data(), p)) return true;
+  return false;
+}
+
+bool ReadDisk(const char* path, int8_t media, const std::vector<std::string>& picks, std::vector<NewFile>* files) {
   if (std::strlen(path) >= config::kDumpNameSize) {
     Refuse(path, "a disk image's path takes at most " + std::to_string(config::kDumpNameSize - 1) + " characters");
     return false;
@@ -221,15 +233,17 @@ bool ReadDisk(const char* path, int8_t media, std::vector<NewFile>* files) {
   std::memcpy(exports::Catalogue.data(), image::TrkBuf.data(), exports::kCatalogueBytes);
   const int entries = std::min<int>(image::TrkBuf[image::kInfoOffset + catalogue::kInfoFiles], catalogue::kMaxEntries);
   bool whole = true;
+  int picked = 0;
   for (int slot = 0; slot < entries && whole; ++slot) {
     const uint8_t* e = exports::Catalogue.data() + slot * catalogue::kEntrySize;
     if (e[0] == catalogue::kEndMarker) break;
-    if (e[0] == catalogue::kErasedMarker) continue;
+    if (e[0] == catalogue::kErasedMarker || !Picked(picks, e)) continue;
     if (!exports::ReadFile(slot) || exports::File.damaged) {
       Refuse(path, std::string("BetaDisk file '") + exports::File.shown.data() + "' cannot be read whole");
       whole = false;
       break;
     }
+    ++picked;
     NewFile f;
     std::memcpy(f.header.data(), e, kEntryHeader);
     f.sectors = e[catalogue::kEntSectors];
@@ -238,6 +252,10 @@ bool ReadDisk(const char* path, int8_t media, std::vector<NewFile>* files) {
     files->push_back(f);
   }
   image::UnMountDisk();
+  if (whole && picked == 0 && !picks.empty()) {
+    Refuse(path, "no file of it matches pick=");
+    return false;
+  }
   return whole;
 }
 
@@ -284,6 +302,19 @@ bool ReadRaw(const char* path, const RawName& raw, const std::vector<uint8_t>& d
 }
 
 }  // namespace
+
+bool Matches(const std::string& name, const std::string& pattern) {
+  std::string text = pattern;
+  const bool lead = !text.empty() && text.front() == '*';
+  if (lead) text.erase(0, 1);
+  const bool trail = !text.empty() && text.back() == '*';
+  if (trail) text.pop_back();
+  if (!lead && !trail) return name == text;
+  if (text.empty()) return true;
+  if (lead && trail) return name.find(text) != std::string::npos;
+  if (lead) return name.size() >= text.size() && name.compare(name.size() - text.size(), text.size(), text) == 0;
+  return name.compare(0, text.size(), text) == 0;
+}
 
 int SectorsFor(std::size_t total) { return static_cast<int>((total + kSectorSize - 1) / kSectorSize); }
 
@@ -342,7 +373,7 @@ bool ReadInput(const char* path, const RawName& raw, std::vector<NewFile>* files
   if (!raw.name.empty()) return ReadRaw(path, raw, d, files);
   if (const char* kind = image::ContainerOf(path)) {
     (void)kind;
-    return ReadDisk(path, 0, files);
+    return ReadDisk(path, 0, raw.picks, files);
   }
   if (IsTap(d)) return ReadTap(path, d, files);
   if (IsRs232File(d)) {
@@ -357,8 +388,8 @@ bool ReadInput(const char* path, const RawName& raw, std::vector<NewFile>* files
     files->push_back(f);
     return true;
   }
-  if (LooksLikeRawDisk(d)) return ReadDisk(path, 0, files);
-  if (LooksLikeAnaDisk(d)) return ReadDisk(path, 1, files);
+  if (LooksLikeRawDisk(d)) return ReadDisk(path, 0, raw.picks, files);
+  if (LooksLikeAnaDisk(d)) return ReadDisk(path, 1, raw.picks, files);
   if (views::LooksLikeBasicText(d.data(), d.size())) return ReadText(path, d, files);
   Refuse(path, "not a file VEMO recognises; give name=NAME.T before it to put it as it is");
   return false;

@@ -11,9 +11,13 @@ namespace writer {
 // What the command line says about the next raw file: its catalogue name
 // ("name.ext") and its start (CODE address, DATA word, BASIC autostart line).
 struct RawName {
-  std::string name;  // empty: the file is recognised by its content
-  long start = -1;   // -1: none given
+  std::string name;                // empty: the file is recognised by its content
+  long start = -1;                 // -1: none given
+  std::vector<std::string> picks;  // an archive's or disk's files to take (patterns); empty: all
 };
+
+// A pattern as ls takes it: a leading or trailing '*' (or both) or none.
+bool Matches(const std::string& name, const std::string& pattern);
 
 // A "name.ext" turned into entry bytes 0..0A (name, type; a three-letter
 // extension also fills the start word); false with why when it cannot be.

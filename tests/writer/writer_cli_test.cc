@@ -274,6 +274,45 @@ TEST_F(WriterCli, ReplaysTheDisksOfAnotherWriter) {
   for (int slot = 1; slot < 3; ++slot) EXPECT_EQ(DataOf(d, slot, false), DataOf(ref2, slot, false)) << slot;
 }
 
+
+TEST_F(WriterCli, PutTakesPickedFilesAndRefusesHeaderlessTapeBlocks) {
+  kit::Disk src = kit::NewDisk();
+  kit::AddCode(src, "one", 100, kit::Pattern(10, 1));
+  kit::AddCode(src, "two", 200, kit::Pattern(20, 2));
+  kit::AddCode(src, "three", 300, kit::Pattern(30, 3));
+  Put("src.scl", kit::Scl(src));
+  New("d.trd");
+  kit::Run r = PutOn("d.trd", {"pick=t*", "src.scl"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Ls("d.trd"), "two\nthree\n");
+  r = PutOn("d.trd", {"pick=one.C", "pick=zz", "src.scl"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Ls("d.trd"), "two\nthree\none\n");
+  const Bytes before = Get("d.trd");
+  r = PutOn("d.trd", {"pick=zz", "src.scl"});
+  EXPECT_EQ(r.status, kStatusIncomplete);
+  EXPECT_EQ(r.err,
+            "(ERROR) MakePut: 'src.scl' not taken: no file of it matches pick=\n"
+            "(ERROR) MakePut: 'd.trd' left as it was\n");
+  // A data block with no header before it.
+  const Bytes tap = {0x04, 0x00, 0xFF, 0x01, 0x02, 0xFC};
+  Put("bare.tap", tap);
+  r = PutOn("d.trd", {"bare.tap"});
+  EXPECT_EQ(r.status, kStatusIncomplete);
+  EXPECT_EQ(r.err,
+            "(ERROR) MakePut: 'bare.tap' not taken: tape block 1 has no header before its data\n"
+            "(ERROR) MakePut: 'd.trd' left as it was\n");
+  EXPECT_EQ(Get("d.trd"), before);
+  // Settings that cannot be taken.
+  r = PutOn("d.trd", {"start=70000", "src.scl"});
+  EXPECT_EQ(r.status, kStatusIncomplete);
+  EXPECT_EQ(r.err, "(ERROR) MakePut: 'start=70000' not understood: a start is a number 0..65535\n");
+  r = Vemo({"new", "-Fx.trd", "tracks=50"});
+  EXPECT_EQ(r.status, kStatusIncomplete);
+  EXPECT_EQ(r.err, "(ERROR) MakeNew: 'tracks=50' not understood: tracks are 40 or 80\n");
+  EXPECT_FALSE(kit::FileExists(dir_ + "/x.trd"));
+}
+
 // ---- refusals leave the image alone ----------------------------------------------
 TEST_F(WriterCli, RefusalsLeaveTheImageByteForByte) {
   New("d.trd", {"tracks=40", "sides=1"});
