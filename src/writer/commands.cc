@@ -220,7 +220,7 @@ bool ChangeImage(const char* funct, bool (*change)(const char* funct)) {
   }
   std::string why;
   if (!(scl ? LoadScl(bytes, &why) : LoadTrd(bytes, &why))) {
-    diag::Say(kError, kMsgNotChangeable, EStat[kError], funct, path, why.c_str());
+    diag::Say(kError, kMsgNotTaken, EStat[kError], funct, path, why.c_str());
     return Refused(funct);
   }
   if (!change(funct)) return Refused(funct);

@@ -189,8 +189,10 @@ void Save(const NewFile& f) {
   e[catalogue::kEntSector] = static_cast<uint8_t>(first % kSectorsPerTrack);
   e[catalogue::kEntTrack] = static_cast<uint8_t>(first / kSectorsPerTrack);
   const std::size_t room = static_cast<std::size_t>(f.sectors) * kSectorSize;
-  std::memset(SectorPtr(first), 0, room);
-  std::memcpy(SectorPtr(first), f.data.data(), std::min(room, f.data.size()));
+  if (room > 0) {
+    std::memset(SectorPtr(first), 0, room);
+    if (!f.data.empty()) std::memcpy(SectorPtr(first), f.data.data(), std::min(room, f.data.size()));
+  }
   Info()[kInfoFiles] = static_cast<uint8_t>(slot + 1);
   SetFirstFree(first + f.sectors);
   SetFree(FreeSectors() - f.sectors);

@@ -313,6 +313,22 @@ TEST_F(WriterCli, PutTakesPickedFilesAndRefusesHeaderlessTapeBlocks) {
   EXPECT_FALSE(kit::FileExists(dir_ + "/x.trd"));
 }
 
+
+// Found by fuzzing: an empty host file (no data at all) as CODE and as BASIC.
+TEST_F(WriterCli, EmptyFilesTakeNoSectorOrOneForTheTrailer) {
+  Put("empty", Bytes());
+  for (const char* image : {"d.trd", "a.scl"}) {
+    New(image);
+    const kit::Run r = PutOn(image, {"name=e", "empty", "name=f.B", "empty"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Vemo({"check", "-M0", std::string("-F") + image}).status, 0) << image;
+  }
+  const Bytes d = Get("d.trd");
+  EXPECT_EQ(Slice(d, 0, 32), Bytes({'e', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 'C', 0, 0, 0, 0, 0, 0, 1,
+                                    'f', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 'B', 0, 0, 0, 0, 1, 0, 1}));
+  EXPECT_EQ(Slice(d, 16 * kSector, 4), Bytes({0x80, 0xAA, 0x00, 0x00}));
+}
+
 // ---- refusals leave the image alone ----------------------------------------------
 TEST_F(WriterCli, RefusalsLeaveTheImageByteForByte) {
   New("d.trd", {"tracks=40", "sides=1"});
