@@ -562,6 +562,23 @@ TEST_F(WriterCli, ASecondChangerWaitsForTheLock) {
             "(INFO ) MakePut: 'd.trd' is being changed by another process; waiting\n"
             "(ERROR) MakePut: 'd.trd' is still being changed by another process; not changed\n");
   EXPECT_EQ(Get("d.trd"), before);
+  // A signal that ends the waiting changer leaves the image and no temporary file.
+  const std::string binary = kit::BinaryPath();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir_.c_str()) != 0) _exit(127);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    execl(binary.c_str(), binary.c_str(), "put", "-Fd.trd", "name=a", "x", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_EQ(Get("d.trd"), before);
+  EXPECT_EQ(kit::ListDir(dir_), (std::vector<std::string>{"d.trd", "x"}));
   std::thread release([fd] {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     close(fd);
