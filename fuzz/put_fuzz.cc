@@ -25,9 +25,10 @@
 namespace {
 
 std::string gDir;
-constexpr const char* kChanges[] = {"put -F{} f",           "put -F{} replace=yes name=a.C f", "rm -F{} *a*",
-                                    "ren -F{} a b.C",       "label -F{} NEW",                  "pack -F{}",
-                                    "boot -F{}",            "boot -F{} replace=yes"};
+constexpr const char* kChanges[] = {"put -F{} f",     "put -F{} replace=yes name=a.C f",
+                                    "rm -F{} *a*",    "ren -F{} a b.C",
+                                    "label -F{} NEW", "pack -F{}",
+                                    "boot -F{}",      "boot -F{} replace=yes"};
 
 void RemoveScratch() { fuzz::RemoveTree(gDir); }
 bool Bit(uint8_t byte, int n) { return (byte >> n) & 1; }

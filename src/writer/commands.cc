@@ -35,6 +35,8 @@ constexpr uint8_t kTrdosId = 0x10;
 constexpr uint8_t kFirstDescriptor = 0x16;
 constexpr uint8_t kLastDescriptor = 0x19;
 constexpr const char* kBootName = "boot    ";
+constexpr char kSclSignature[] = "SINCLAIR";
+constexpr std::size_t kSclSignatureLen = sizeof kSclSignature - 1;
 constexpr uint16_t kBootLine = 10;
 constexpr std::size_t kLineHead = 4;  // line number and length before a BASIC line
 
@@ -45,14 +47,28 @@ int Sides = 2;
 std::string Label;
 bool Replace = false;
 bool Force = false;
-std::vector<std::string> Plain;               // the words that are no settings
-std::vector<RawName> RawNames;                // put: the raw settings of each plain word
+std::vector<std::string> Plain;  // the words that are no settings
+std::vector<RawName> RawNames;   // put: the raw settings of each plain word
 // What a successful change reports once the image is written.
 std::vector<std::function<void()>> Reports;
 
 enum Allowed : unsigned {
-  kTracks = 1, kSides = 2, kLabel = 4, kName = 8, kStart = 16, kReplace = 32, kForce = 64, kPick = 128
+  kTracks = 1,
+  kSides = 2,
+  kLabel = 4,
+  kName = 8,
+  kStart = 16,
+  kReplace = 32,
+  kForce = 64,
+  kPick = 128
 };
+
+struct Setting {
+  const char* key;
+  Allowed bit;
+};
+constexpr Setting kSettings[] = {{"tracks", kTracks}, {"sides", kSides},     {"label", kLabel}, {"name", kName},
+                                 {"start", kStart},   {"replace", kReplace}, {"force", kForce}, {"pick", kPick}};
 
 bool BadWord(const char* funct, const std::string& word, const char* why) {
   diag::Say(kError, kMsgBadWord, EStat[kError], funct, word.c_str(), why);
@@ -61,9 +77,12 @@ bool BadWord(const char* funct, const std::string& word, const char* why) {
 }
 
 bool YesNo(const std::string& value, bool* out) {
-  if (value == "yes") *out = true;
-  else if (value == "no") *out = false;
-  else return false;
+  if (value == "yes")
+    *out = true;
+  else if (value == "no")
+    *out = false;
+  else
+    return false;
   return true;
 }
 
@@ -90,11 +109,8 @@ bool ReadWords(const char* funct, unsigned allowed) {
     const std::size_t eq = word.find('=');
     const std::string key = eq == std::string::npos ? "" : word.substr(0, eq);
     const std::string value = eq == std::string::npos ? "" : word.substr(eq + 1);
-    static const struct { const char* key; Allowed bit; } kKeys[] = {
-        {"tracks", kTracks}, {"sides", kSides}, {"label", kLabel}, {"name", kName},
-        {"start", kStart},   {"replace", kReplace}, {"force", kForce}, {"pick", kPick}};
     Allowed bit = static_cast<Allowed>(0);
-    for (const auto& k : kKeys)
+    for (const Setting& k : kSettings)
       if (key == k.key) bit = k.bit;
     if (!bit) {
       Plain.push_back(word);
@@ -201,10 +217,15 @@ bool ChangeImage(const char* funct, bool (*change)(const char* funct)) {
   std::vector<uint8_t> bytes;
   if (!host::ReadWhole(path, kMaxImageBytes, &bytes)) diag::Say(kFatal, 10, EStat[kFatal], funct, path);
   const char* kind = image::ContainerOf(path);
-  const bool scl = (kind && std::strcmp(kind, "SCL") == 0) || (!kind && bytes.size() >= 8 && std::memcmp(bytes.data(), "SINCLAIR", 8) == 0);
+  // An archive too damaged for the reader to take is still an archive, to be changed on request.
+  const bool scl =
+      (kind && std::strcmp(kind, "SCL") == 0) ||
+      (!kind && bytes.size() >= kSclSignatureLen && std::memcmp(bytes.data(), kSclSignature, kSclSignatureLen) == 0);
   std::string what;
-  if (kind && !scl) what = std::string("a ") + kind + " image";
-  else if (!scl && !RawDiskBytes(bytes)) what = "no raw TR-DOS disk";
+  if (kind && !scl)
+    what = std::string("a ") + kind + " image";
+  else if (!scl && !RawDiskBytes(bytes))
+    what = "no raw TR-DOS disk";
   if (!what.empty()) {
     diag::Say(kError, kMsgNotChangeable, EStat[kError], funct, path, what.c_str());
     diag::RaiseStatus(diag::kStatusIncomplete);
@@ -235,22 +256,13 @@ bool ChangeImage(const char* funct, bool (*change)(const char* funct)) {
 }
 
 // ---- Adding files ---------------------------------------------------------------
-// Adds one file as TR-DOS SAVE does (replacing when asked); false with the
-// refusal printed.
-bool AddOne(const char* funct, const NewFile& f) {
+// SAVE when the file fits; false with the refusal printed.
+bool SaveOrRefuse(const char* funct, const NewFile& f) {
   const std::string shown = ShownHeader(f.header.data());
   const char* path = ImagePath();
-  const int old = FindFile(f.header.data(), f.header[catalogue::kEntType]);
-  if (old >= 0) {
-    if (!Replace) {
-      diag::Say(kError, kMsgExists, EStat[kError], funct, shown.c_str(), path);
-      return false;
-    }
-    Erase(old);
-  }
   switch (CanSave(f)) {
-    case Refusal::kFits: break;
-    case Refusal::kExists: return false;  // handled above
+    case Refusal::kFits: Save(f); return true;
+    case Refusal::kExists: diag::Say(kError, kMsgExists, EStat[kError], funct, shown.c_str(), path); return false;
     case Refusal::kTooLong:
       diag::Say(kError, kMsgTooLong, EStat[kError], funct, shown.c_str(), static_cast<unsigned>(f.sectors));
       return false;
@@ -262,10 +274,16 @@ bool AddOne(const char* funct, const NewFile& f) {
                 static_cast<unsigned>(std::min(FreeSectors(), std::max(0, DiskSectors - kFirstFileSector))));
       return false;
   }
-  Save(f);
-  const std::string from = f.from;
+  return false;
+}
+
+// Adds one file as TR-DOS SAVE does, replacing (ERASE, then SAVE) when asked.
+bool AddOne(const char* funct, const NewFile& f) {
+  const int old = FindFile(f.header.data(), f.header[catalogue::kEntType]);
+  if (old >= 0 && Replace) Erase(old);
+  if (!SaveOrRefuse(funct, f)) return false;
+  const std::string shown = ShownHeader(f.header.data()), from = f.from, fn = funct;
   const unsigned sectors = static_cast<unsigned>(f.sectors);
-  const std::string fn = funct;
   Reports.push_back([=] {
     diag::Say(kInfo, kMsgAdded, EStat[kInfo], fn.c_str(), shown.c_str(), sectors, from.c_str(), ImagePath());
   });
@@ -310,8 +328,10 @@ int OneFile(const char* funct, const std::string& word) {
       ++count;
     }
   if (count == 1) return found;
-  if (count == 0) diag::Say(kError, kMsgNoMatch, EStat[kError], funct, ImagePath(), word.c_str());
-  else diag::Say(kError, kMsgAmbiguous, EStat[kError], funct, word.c_str(), count, ImagePath());
+  if (count == 0)
+    diag::Say(kError, kMsgNoMatch, EStat[kError], funct, ImagePath(), word.c_str());
+  else
+    diag::Say(kError, kMsgAmbiguous, EStat[kError], funct, word.c_str(), count, ImagePath());
   return -1;
 }
 
@@ -365,9 +385,8 @@ bool RenameFile(const char* funct) {
   Rename(slot, h.data(), h[catalogue::kEntType]);
   std::memcpy(EntryAt(slot) + catalogue::kEntStart, h.data() + catalogue::kEntStart, 2);
   const std::string after = Shown(slot), fn = funct;
-  Reports.push_back([=] {
-    diag::Say(kInfo, kMsgRenamed, EStat[kInfo], fn.c_str(), before.c_str(), after.c_str(), ImagePath());
-  });
+  Reports.push_back(
+      [=] { diag::Say(kInfo, kMsgRenamed, EStat[kInfo], fn.c_str(), before.c_str(), after.c_str(), ImagePath()); });
   return true;
 }
 
@@ -393,8 +412,8 @@ bool PackDisk(const char* funct) {
 // 10 RANDOMIZE USR 15619: REM : RUN "name", as TR-DOS disks start: the
 // number in its hidden five-byte form, the keywords as tokens.
 std::vector<uint8_t> BootProgram(const std::string& name) {
-  std::vector<uint8_t> line = {0xF9, 0xC0, '1', '5', '6', '1', '9', 0x0E, 0x00, 0x00, 0x03, 0x3D, 0x00,
-                               ':',  0xEA, ':', 0xF7, '"'};
+  std::vector<uint8_t> line = {0xF9, 0xC0, '1',  '5',  '6', '1',  '9', 0x0E, 0x00,
+                               0x00, 0x03, 0x3D, 0x00, ':', 0xEA, ':', 0xF7, '"'};
   line.insert(line.end(), name.begin(), name.end());
   line.push_back('"');
   line.push_back(0x0D);
@@ -414,7 +433,8 @@ bool AddBoot(const char* funct) {
     if (target < 0) return false;
   } else {
     for (int slot = 0; slot < Entries() && target < 0; ++slot)
-      if (Live(slot) && EntryAt(slot)[catalogue::kEntType] == 'B' && std::memcmp(EntryAt(slot), kBootName, catalogue::kNameLen) != 0)
+      if (Live(slot) && EntryAt(slot)[catalogue::kEntType] == 'B' &&
+          std::memcmp(EntryAt(slot), kBootName, catalogue::kNameLen) != 0)
         target = slot;
     if (target < 0) {
       diag::Say(kError, kMsgNoProgram, EStat[kError], funct, ImagePath(), "; name one");
@@ -423,20 +443,13 @@ bool AddBoot(const char* funct) {
   }
   const std::string program = PlainName(target);
   const std::vector<uint8_t> bytes = BootProgram(program);
-  NewFile f = BasicFile(reinterpret_cast<const uint8_t*>(kBootName), bytes, bytes.size(), kBootLine);
-  f.from = "boot";
+  const NewFile f = BasicFile(reinterpret_cast<const uint8_t*>(kBootName), bytes, bytes.size(), kBootLine);
   const int old = FindFile(f.header.data(), 'B');
-  if (old >= 0 && !Replace) {
-    diag::Say(kError, kMsgExists, EStat[kError], funct, "boot.B", ImagePath());
-    return false;
-  }
-  if (old >= 0) Erase(old);
-  if (CanSave(f) != Refusal::kFits) return AddOne(funct, f);
-  Save(f);
+  if (old >= 0 && Replace) Erase(old);
+  if (!SaveOrRefuse(funct, f)) return false;
   const std::string fn = funct;
-  Reports.push_back([=] {
-    diag::Say(kInfo, kMsgBootAdded, EStat[kInfo], fn.c_str(), "boot.B", program.c_str(), ImagePath());
-  });
+  Reports.push_back(
+      [=] { diag::Say(kInfo, kMsgBootAdded, EStat[kInfo], fn.c_str(), "boot.B", program.c_str(), ImagePath()); });
   return true;
 }
 
@@ -445,7 +458,8 @@ bool EndsWithScl(const char* path) {
   if (n < 4) return false;
   const char* ext = path + n - 4;
   return ext[0] == '.' && std::tolower(static_cast<unsigned char>(ext[1])) == 's' &&
-         std::tolower(static_cast<unsigned char>(ext[2])) == 'c' && std::tolower(static_cast<unsigned char>(ext[3])) == 'l';
+         std::tolower(static_cast<unsigned char>(ext[2])) == 'c' &&
+         std::tolower(static_cast<unsigned char>(ext[3])) == 'l';
 }
 
 // The disk type byte of a geometry: 16h 80x2, 17h 40x2, 18h 80x1, 19h 40x1.

@@ -97,7 +97,8 @@ bool SclIsWhole(const std::vector<uint8_t>& b) {
   const std::size_t n = b[kSignatureLen];
   std::size_t end = kSignatureLen + 1 + n * kSclHeader;
   if (b.size() < end) return false;
-  for (std::size_t i = 0; i < n; ++i) end += b[kSignatureLen + 1 + i * kSclHeader + catalogue::kEntSectors] * kSectorSize;
+  for (std::size_t i = 0; i < n; ++i)
+    end += b[kSignatureLen + 1 + i * kSclHeader + catalogue::kEntSectors] * kSectorSize;
   if (b.size() != end + kSclSumSize) return false;
   uint32_t sum = catalogue::SclSum(b.data(), end, 0);
   return sum == (b[end] | b[end + 1] << 8 | b[end + 2] << 16 | static_cast<uint32_t>(b[end + 3]) << 24);
@@ -124,7 +125,9 @@ bool LoadScl(const std::vector<uint8_t>& b, std::string* why) {
     std::memcpy(f.header.data(), h.data(), kEntryHeader);
     f.sectors = h[catalogue::kEntSectors];
     const std::size_t bytes = static_cast<std::size_t>(f.sectors) * kSectorSize;
-    if (data < b.size()) f.data.assign(b.begin() + static_cast<long>(data), b.begin() + static_cast<long>(std::min(b.size(), data + bytes)));
+    if (data < b.size())
+      f.data.assign(b.begin() + static_cast<long>(data),
+                    b.begin() + static_cast<long>(std::min(b.size(), data + bytes)));
     data += bytes;
     if (FirstFree() + f.sectors > DiskSectors) {
       *why = "more data than a TR-DOS catalogue can address";
@@ -245,7 +248,8 @@ int Pack() {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     std::array<uint8_t, kEntrySize>& e = entries[i];
     // A damaged catalogue may claim more than the disk holds: the rest is cut.
-    if (next + e[catalogue::kEntSectors] > DiskSectors) e[catalogue::kEntSectors] = static_cast<uint8_t>(DiskSectors - next);
+    if (next + e[catalogue::kEntSectors] > DiskSectors)
+      e[catalogue::kEntSectors] = static_cast<uint8_t>(DiskSectors - next);
     e[catalogue::kEntSector] = static_cast<uint8_t>(next % kSectorsPerTrack);
     e[catalogue::kEntTrack] = static_cast<uint8_t>(next / kSectorsPerTrack);
     std::memcpy(EntryAt(static_cast<int>(i)), e.data(), kEntrySize);
@@ -261,8 +265,8 @@ int Pack() {
   Info()[kInfoErased] = 0;
   SetFirstFree(next);
   const uint8_t d = Info()[kInfoDescriptorByte];
-  const int typeSectors = ImageKind == Kind::kScl ? DiskSectors
-                                                  : image::TracksOf(d) * (image::DoubleSidedOf(d) + 1) * kSectorsPerTrack;
+  const int typeSectors =
+      ImageKind == Kind::kScl ? DiskSectors : image::TracksOf(d) * (image::DoubleSidedOf(d) + 1) * kSectorsPerTrack;
   SetFree(std::max(0, typeSectors - next));
   return before - live;
 }

@@ -16,17 +16,17 @@
 namespace writer {
 
 constexpr int kFirstFileSector = image::kSectorsPerTrack;  // files start at logical track 1
-constexpr int kMaxFileSectors = 255;                        // the sector count is one byte
-constexpr int kMaxTracks = 256;                             // the track byte of an entry
+constexpr int kMaxFileSectors = 255;                       // the sector count is one byte
+constexpr int kMaxTracks = 256;                            // the track byte of an entry
 // An archive is changed on a disk as large as an entry can address.
 constexpr int kArchiveSectors = kMaxTracks * image::kSectorsPerTrack;
 constexpr std::size_t kEntryHeader = 13;  // name, type and the two words: what a file brings with it
 
 enum class Kind : uint8_t { kTrd, kScl };
 
-extern Kind ImageKind;              // what the image is and is written back as
-extern std::vector<uint8_t> Disk;   // the disk, whole sectors
-extern int DiskSectors;             // sectors the disk holds (files may use up to here)
+extern Kind ImageKind;             // what the image is and is written back as
+extern std::vector<uint8_t> Disk;  // the disk, whole sectors
+extern int DiskSectors;            // sectors the disk holds (files may use up to here)
 
 // One file to add: its header (entry bytes 0..0C), its sectors' bytes (at
 // most sectors * 256; the rest of the last sector is zero) and its sector count.

@@ -36,12 +36,12 @@ constexpr uint16_t kNoAutostart = 0x8000;  // tape parameter 1 at or above this:
 
 // Tape and cp headers: the kind byte, as the ROM's tape header holds it.
 enum TapeKind : uint8_t { kProgram = 0, kNumberArray = 1, kCharArray = 2, kBytes = 3 };
-constexpr std::size_t kTapeHeader = 17;   // kind, name, length, parameters 1 and 2
+constexpr std::size_t kTapeHeader = 17;  // kind, name, length, parameters 1 and 2
 constexpr std::size_t kTapeName = 10;
 constexpr std::size_t kTapeLength = 11;
 constexpr std::size_t kTapeParam1 = 13;
 constexpr std::size_t kTapeParam2 = 15;
-constexpr std::size_t kRs232Header = 9;   // kind, length, start, parameter, FF FF
+constexpr std::size_t kRs232Header = 9;  // kind, length, start, parameter, FF FF
 constexpr std::size_t kRs232Length = 1;
 constexpr std::size_t kRs232Start = 3;
 constexpr std::size_t kRs232Param = 5;
@@ -267,8 +267,10 @@ bool ReadText(const char* path, const std::vector<uint8_t>& d, std::vector<NewFi
     return false;
   }
   std::array<uint8_t, kNameLen> name{};
-  if (text.name.empty()) HostName(path, name.data());
-  else PadName(text.name.data(), text.name.size(), name.data());
+  if (text.name.empty())
+    HostName(path, name.data());
+  else
+    PadName(text.name.data(), text.name.size(), name.data());
   files->push_back(BasicFile(name.data(), text.bytes, text.programLength, text.autostart));
   files->back().from = path;
   return true;

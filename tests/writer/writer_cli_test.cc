@@ -3,8 +3,8 @@
 // the result compared with what TR-DOS 5.03 leaves (FORMAT, SAVE, ERASE, NEW,
 // MOVE), the refusals that must leave the image byte for byte as it was, and
 // replays of disks another writer made.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -61,8 +61,8 @@ TEST_F(WriterCli, NewFormatsTheFourDiskTypesAsTrdosDoes) {
     std::vector<std::string> words;
     uint8_t type;
     int free;
-  } cases[] = {{{}, 0x16, 2544}, {{"tracks=40"}, 0x17, 1264}, {{"sides=1"}, 0x18, 1264},
-               {{"tracks=40", "sides=1"}, 0x19, 624}};
+  } cases[] = {
+      {{}, 0x16, 2544}, {{"tracks=40"}, 0x17, 1264}, {{"sides=1"}, 0x18, 1264}, {{"tracks=40", "sides=1"}, 0x19, 624}};
   for (const Case& c : cases) {
     const std::string name = "d" + std::to_string(c.type) + ".trd";
     New(name, c.words);
@@ -78,8 +78,9 @@ TEST_F(WriterCli, NewFormatsTheFourDiskTypesAsTrdosDoes) {
   }
   // The check values of a blank 80x2 disk labelled TESTDISK.
   New("t.trd", {"label=TESTDISK"});
-  const Bytes expected = {0x00, 0x01, 0x16, 0x00, 0xF0, 0x09, 0x10, 0x00, 0x00, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
-                          0x20, 0x20, 0x00, 0x00, 0x54, 0x45, 0x53, 0x54, 0x44, 0x49, 0x53, 0x4B, 0x00, 0x00, 0x00};
+  const Bytes expected = {0x00, 0x01, 0x16, 0x00, 0xF0, 0x09, 0x10, 0x00, 0x00, 0x20, 0x20,
+                          0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x00, 0x00, 0x54, 0x45,
+                          0x53, 0x54, 0x44, 0x49, 0x53, 0x4B, 0x00, 0x00, 0x00};
   EXPECT_EQ(Slice(Get("t.trd"), kInfo + 0xE1, expected.size()), expected);
 }
 
@@ -117,8 +118,8 @@ TEST_F(WriterCli, PutPlacesFilesAsTrdosSaveDoes) {
   Put("c256", kit::Pattern(256, 6));
   Put("c10", kit::Pattern(10, 7));
   const kit::Run r = this->PutOn("d.trd", {"name=prog1.B", "start=9000", "b1", "name=prog2.B", "b2", "name=code.C",
-                                         "start=40000", "c300", "name=arr.D", "start=24676", "a1", "name=str.D", "a2",
-                                         "name=exact.C", "start=40000", "c256", "name=ten.C", "start=40000", "c10"});
+                                           "start=40000", "c300", "name=arr.D", "start=24676", "a1", "name=str.D", "a2",
+                                           "name=exact.C", "start=40000", "c256", "name=ten.C", "start=40000", "c10"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   const Bytes d = Get("d.trd");
@@ -219,7 +220,6 @@ TEST_F(WriterCli, PutReadsHobetaTapeSclDisksAndCpHeaders) {
   }
 }
 
-
 // ---- replays of disks another writer made ---------------------------------------------
 // The reference's file data, by its entry: length = bytes 11-12 (9-10 and the
 // trailer for BASIC).
@@ -274,7 +274,6 @@ TEST_F(WriterCli, ReplaysTheDisksOfAnotherWriter) {
   for (int slot = 1; slot < 3; ++slot) EXPECT_EQ(DataOf(d, slot, false), DataOf(ref2, slot, false)) << slot;
 }
 
-
 TEST_F(WriterCli, PutTakesPickedFilesAndRefusesHeaderlessTapeBlocks) {
   kit::Disk src = kit::NewDisk();
   kit::AddCode(src, "one", 100, kit::Pattern(10, 1));
@@ -312,7 +311,6 @@ TEST_F(WriterCli, PutTakesPickedFilesAndRefusesHeaderlessTapeBlocks) {
   EXPECT_EQ(r.err, "(ERROR) MakeNew: 'tracks=50' not understood: tracks are 40 or 80\n");
   EXPECT_FALSE(kit::FileExists(dir_ + "/x.trd"));
 }
-
 
 // Found by fuzzing: an empty host file (no data at all) as CODE and as BASIC.
 TEST_F(WriterCli, EmptyFilesTakeNoSectorOrOneForTheTrailer) {
@@ -460,7 +458,7 @@ TEST_F(WriterCli, PackMovesAsTrdosMoveDoes) {
   Put("d1", kit::Pattern(18, 3));
   Put("e1", kit::Pattern(256, 4));
   ASSERT_EQ(PutOn("d.trd", {"name=renamed.B", "start=10", "b3", "name=noline.B", "b3", "name=code", "c2", "name=arr.D",
-                          "d1", "name=str.D", "d1", "name=exact", "start=40000", "e1"})
+                            "d1", "name=str.D", "d1", "name=exact", "start=40000", "e1"})
                 .status,
             0);
   ASSERT_EQ(Vemo({"rm", "-Fd.trd", "code"}).status, 0);
@@ -498,7 +496,7 @@ TEST_F(WriterCli, BootRunsTheNamedProgram) {
   const Bytes d = Get("d.trd");
   EXPECT_EQ(Slice(d, 16, 16), Bytes({'b', 'o', 'o', 't', ' ', ' ', ' ', ' ', 'B', 28, 0, 28, 0, 1, 1, 1}));
   const Bytes program = {0x00, 0x0A, 0x18, 0x00, 0xF9, 0xC0, '1', '5', '6', '1', '9', 0x0E, 0x00, 0x00, 0x03, 0x3D,
-                         0x00, ':',  0xEA, ':',  0xF7, '"', 'g', 'a', 'm', 'e', '"', 0x0D, 0x80, 0xAA, 0x0A, 0x00};
+                         0x00, ':',  0xEA, ':',  0xF7, '"',  'g', 'a', 'm', 'e', '"', 0x0D, 0x80, 0xAA, 0x0A, 0x00};
   EXPECT_EQ(Slice(d, 17 * kSector, program.size()), program);
   EXPECT_EQ(Vemo({"boot", "-Fd.trd", "game"}).status, kStatusIncomplete) << "boot exists";
   EXPECT_EQ(Vemo({"boot", "-Fd.trd", "game", "replace=yes"}).status, 0);
