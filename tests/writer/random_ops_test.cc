@@ -73,7 +73,11 @@ TEST_P(RandomOps, EveryStepKeepsTheDiskCleanAndTheOtherFilesIntact) {
   const auto [seed, scl] = GetParam();
   std::mt19937 rng(seed);
   const std::string image = scl ? "a.scl" : "d.trd";
-  ASSERT_EQ(Vemo({"new", "-F" + image}).status, 0);
+  // The smallest disk type: check reads the whole image after every step.
+  ASSERT_EQ(Vemo(scl ? std::vector<std::string>{"new", "-F" + image}
+                     : std::vector<std::string>{"new", "-F" + image, "tracks=40", "sides=1"})
+                .status,
+            0);
   std::vector<File> model;
   const auto find = [&](const std::string& name, char type) {
     for (std::size_t i = 0; i < model.size(); ++i)
