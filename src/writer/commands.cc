@@ -174,14 +174,26 @@ bool Refused(const char* funct) {
   return false;
 }
 
-// Damage findings of check on the image as it is now.
+// Damage findings of check on the image as it is now, read as the writer
+// takes it: a plain .trd in 1:1 order whatever -M and -i say.
+// The user's -M and -i come back however the mount ends (a fatal message unwinds).
+struct KeepMedia {
+  int8_t media = config::O_MediaType;
+  int8_t interleave = config::O_InterLeave;
+  ~KeepMedia() {
+    config::O_MediaType = media;
+    config::O_InterLeave = interleave;
+  }
+};
+
 int DamageOf(bool raw) {
-  const int8_t media = config::O_MediaType;
-  if (raw) config::O_MediaType = 0;
-  image::MountDisk();
-  check::RunChecks();
-  image::UnMountDisk();
-  config::O_MediaType = media;
+  {
+    KeepMedia keep;
+    if (raw) config::O_MediaType = config::O_InterLeave = 0;
+    image::MountDisk();
+    check::RunChecks();
+    image::UnMountDisk();
+  }
   int damage = 0;
   for (const check::Finding& f : check::Findings)
     if (f.severity == check::kDamage) ++damage;

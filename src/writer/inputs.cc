@@ -182,17 +182,26 @@ bool LooksLikeRawDisk(const std::vector<uint8_t>& d) {
          info[catalogue::kInfoDescriptor] <= kLastDescriptor;
 }
 
+// An AnaDisk dump: whole tracks, the first beginning with the header of a
+// 256-byte sector of cylinder 0, side 0 (cylinder, side, their IDs, sector
+// ID, size code 1, length word).
 bool LooksLikeAnaDisk(const std::vector<uint8_t>& d) {
-  return !d.empty() && d.size() % image::kAnaTrackBytes == 0 && d.size() % image::kTrackBytes != 0;
+  constexpr uint8_t kSizeCode = 1;
+  if (d.empty() || d.size() % image::kAnaTrackBytes != 0) return false;
+  return d[0] == 0 && d[1] == 0 && d[4] >= 1 && d[4] <= image::kSectorsPerTrack && d[5] == kSizeCode &&
+         Word(d.data() + 6) == image::kSectorSize;
 }
 
-// Keeps the settings the mount reads, and puts them back.
+// Keeps the settings the mount reads or finds, and puts them back: the
+// image to change is mounted after the sources, with the user's settings.
 struct MountSettings {
   std::array<char, config::kDumpNameSize> dump = config::O_BetaDump;
   std::string longName = config::LongDumpName;
   int8_t media = config::O_MediaType;
   uint8_t erased = config::_SEF_;
+  int8_t interleave = config::O_InterLeave;  // found anew by an AnaDisk mount
   ~MountSettings() {
+    config::O_InterLeave = interleave;
     config::O_BetaDump = dump;
     config::LongDumpName = longName;
     config::O_MediaType = media;

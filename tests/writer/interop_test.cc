@@ -9,6 +9,7 @@
 #include "containers.h"
 #include "disk_builder.h"
 #include "scratch_cli.h"
+#include "sector_images.h"
 #include "tool_run.h"
 #include "views/tokenise.h"
 
@@ -82,7 +83,16 @@ TEST_F(WriterInterop, EveryFormRoundTripsThroughPut) {
   ASSERT_EQ(Vemo({"scl", "-M0", "-Fsrc.trd", "all.scl"}).status, 0);
   const std::vector<std::string> hob = {"hob/prog.$B", "hob/loader.$B", "hob/code.$C",
                                         "hob/nums.$D", "hob/chars.$D",  "hob/help.$t"};
-  for (const std::vector<std::string>& inputs : {hob, {std::string("all.scl")}, {std::string("src.trd")}}) {
+  // The same disk as every other kind of image VEMO reads.
+  const kit::StoredDisk stored = kit::StoreDisk(src, 2);
+  Put("src.ana", kit::AnaDump(src, {2, {}}));
+  Put("src.td0", kit::Td0(stored, true));
+  Put("src.udi", kit::Udi(stored, true));
+  Put("src.fdi", kit::Fdi(stored));
+  Put("src.dsk", kit::Dsk(stored, true));
+  std::vector<std::vector<std::string>> forms = {hob, {"all.scl"}, {"src.trd"}};
+  for (const char* image : {"src.ana", "src.td0", "src.udi", "src.fdi", "src.dsk"}) forms.push_back({image});
+  for (const std::vector<std::string>& inputs : forms) {
     std::filesystem::remove(dir_ + "/d.trd");
     ASSERT_EQ(Vemo({"new", "-Fd.trd"}).status, 0);
     std::vector<std::string> args = {"put", "-Fd.trd"};
