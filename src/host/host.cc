@@ -205,7 +205,12 @@ void ReleaseChangeLock() {
 }
 
 bool ReplaceWhole(const char* path, const uint8_t* data, std::size_t size, std::string* why) {
-  const std::string p = ToHostPath(path);
+  std::string p = ToHostPath(path);
+  // A symbolic link stays one: the file it names is the one replaced.
+  if (char* real = realpath(p.c_str(), nullptr)) {
+    p = real;
+    std::free(real);
+  }
   struct stat st;
   if (stat(p.c_str(), &st) != 0) {
     *why = std::strerror(errno);

@@ -39,7 +39,8 @@ enum class Lock : uint8_t { kTaken, kBusy, kNoFile };
 Lock LockForChange(const char* path, int waitMs);
 void ReleaseChangeLock();
 // Writes size bytes to a temporary file beside path and renames it over path
-// when complete, with path's permissions. On failure (why holds the reason)
+// when complete, with path's permissions (through a symbolic link, beside the
+// file it names). On failure (why holds the reason)
 // path is as it was and the temporary file is gone. Signals that would end the
 // process wait until the rename or the removal is done; a file-size limit
 // fails the write instead of ending the process.

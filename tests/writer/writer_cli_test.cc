@@ -625,6 +625,14 @@ TEST_F(WriterCli, AFailedWriteLeavesTheImageAndNoTemporaryFile) {
       EXPECT_EQ(kit::ListDir(dir_), (std::vector<std::string>{"a.scl", "d.trd", "x"}));
     }
   }
+  // A symbolic link to the image stays a link; the image it names changes.
+  ASSERT_EQ(symlink("d.trd", (dir_ + "/link.trd").c_str()), 0);
+  ASSERT_EQ(PutOn("link.trd", {"name=l", "x"}).status, 0);
+  struct stat link;
+  ASSERT_EQ(lstat((dir_ + "/link.trd").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  EXPECT_EQ(Ls("d.trd"), "l\n");
+  ASSERT_EQ(Vemo({"rm", "-Flink.trd", "l"}).status, 0);
   // The permissions of the image are kept.
   chmod((dir_ + "/d.trd").c_str(), 0640);
   ASSERT_EQ(PutOn("d.trd", {"name=a", "x"}).status, 0);
