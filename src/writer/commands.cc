@@ -28,6 +28,7 @@ using diag::kError;
 using diag::kFatal;
 using diag::kInfo;
 
+constexpr long kMaxStart = 0xFFFF;    // a start is one word
 constexpr int kLockWaitMs = 3000;  // how long a second changer waits before it gives up
 constexpr std::size_t kMaxImageBytes = 4u << 20;
 constexpr int kMsgTargetExists = diag::kMsgTargetExists;
@@ -38,7 +39,8 @@ constexpr const char* kBootName = "boot    ";
 constexpr char kSclSignature[] = "SINCLAIR";
 constexpr std::size_t kSclSignatureLen = sizeof kSclSignature - 1;
 constexpr uint16_t kBootLine = 10;
-constexpr std::size_t kLineHead = 4;  // line number and length before a BASIC line
+constexpr std::size_t kLineLength = 2;  // where a BASIC line keeps its length, behind its number
+constexpr std::size_t kLineHead = 4;    // line number and length before a BASIC line
 
 // ---- The words of the command line --------------------------------------------
 // Settings as the words give them (see writer.h).
@@ -136,7 +138,7 @@ bool ReadWords(const char* funct, unsigned allowed) {
         break;
       case kName: next.name = value; break;
       case kStart:
-        if (!Number(value, &n) || n > 0xFFFF) return BadWord(funct, word, "a start is a number 0..65535");
+        if (!Number(value, &n) || n > kMaxStart) return BadWord(funct, word, "a start is a number 0..65535");
         next.start = n;
         break;
       case kPick: next.picks.push_back(value); break;
@@ -433,7 +435,7 @@ std::vector<uint8_t> BootProgram(const std::string& name) {
   std::vector<uint8_t> program(kLineHead + line.size());
   program[0] = static_cast<uint8_t>(kBootLine >> 8);
   program[1] = static_cast<uint8_t>(kBootLine & 0xFF);
-  catalogue::PutWord(program.data() + 2, static_cast<uint16_t>(line.size()));
+  catalogue::PutWord(program.data() + kLineLength, static_cast<uint16_t>(line.size()));
   std::copy(line.begin(), line.end(), program.begin() + kLineHead);
   return program;
 }

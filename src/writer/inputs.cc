@@ -49,6 +49,9 @@ constexpr std::size_t kRs232Fill = 7;
 constexpr uint8_t kHeaderFlag = 0x00;
 constexpr uint8_t kDataFlag = 0xFF;
 constexpr std::size_t kBlockFraming = 2;  // flag and checksum
+constexpr std::size_t kBlockLength = 2;   // the length word before every tape block
+constexpr uint8_t kRs232FillByte = 0xFF;
+constexpr long kMaxWord = 0xFFFF;
 
 constexpr uint8_t kTrdosId = 0x10;
 constexpr uint8_t kFirstDescriptor = 0x16;
@@ -112,13 +115,13 @@ bool TapeFile(const uint8_t* h, const uint8_t* data, std::size_t size, NewFile* 
 bool IsTap(const std::vector<uint8_t>& d) {
   std::size_t at = 0;
   int blocks = 0;
-  while (at + 2 <= d.size()) {
+  while (at + kBlockLength <= d.size()) {
     const std::size_t len = Word(d.data() + at);
-    if (len < kBlockFraming || at + 2 + len > d.size()) return false;
+    if (len < kBlockFraming || at + kBlockLength + len > d.size()) return false;
     uint8_t sum = 0;
-    for (std::size_t i = 0; i < len; ++i) sum ^= d[at + 2 + i];
+    for (std::size_t i = 0; i < len; ++i) sum ^= d[at + kBlockLength + i];
     if (sum != 0) return false;
-    at += 2 + len;
+    at += kBlockLength + len;
     ++blocks;
   }
   return at == d.size() && blocks > 0;
@@ -128,20 +131,20 @@ bool ReadTap(const char* path, const std::vector<uint8_t>& d, std::vector<NewFil
   std::size_t at = 0;
   for (int block = 1; at < d.size(); block += 2) {
     const std::size_t len = Word(d.data() + at);
-    const uint8_t* b = d.data() + at + 2;
-    at += 2 + len;
+    const uint8_t* b = d.data() + at + kBlockLength;
+    at += kBlockLength + len;
     const bool header = len == kTapeHeader + kBlockFraming && b[0] == kHeaderFlag && b[1] <= kBytes;
     std::size_t dataLen = 0;
     const uint8_t* data = nullptr;
-    if (header && at + 2 <= d.size()) {
+    if (header && at + kBlockLength <= d.size()) {
       dataLen = Word(d.data() + at);
-      data = d.data() + at + 2;
+      data = d.data() + at + kBlockLength;
     }
     if (!header || !data || dataLen < kBlockFraming || data[0] != kDataFlag) {
       Refuse(path, "tape block " + std::to_string(block) + " has no header before its data");
       return false;
     }
-    at += 2 + dataLen;
+    at += kBlockLength + dataLen;
     NewFile f;
     TapeFile(b + 1, data + 1, dataLen - kBlockFraming, &f);
     f.from = path;
@@ -160,7 +163,7 @@ bool IsTapeHeaderFile(const std::vector<uint8_t>& d) {
 
 // What cp -C1 writes: the 9-byte RS232 header ending in FF FF, then its data.
 bool IsRs232File(const std::vector<uint8_t>& d) {
-  return d.size() >= kRs232Header && d[0] <= kBytes && d[kRs232Fill] == 0xFF && d[kRs232Fill + 1] == 0xFF &&
+  return d.size() >= kRs232Header && d[0] <= kBytes && d[kRs232Fill] == kRs232FillByte && d[kRs232Fill + 1] == kRs232FillByte &&
          Word(d.data() + kRs232Length) == d.size() - kRs232Header;
 }
 
@@ -300,7 +303,7 @@ bool ReadRaw(const char* path, const RawName& raw, const std::vector<uint8_t>& d
     }
     files->push_back(BasicFile(h.data(), d, d.size(), raw.start));
   } else {
-    if (raw.start > 0xFFFF || (three && raw.start >= 0)) {
+    if (raw.start > kMaxWord || (three && raw.start >= 0)) {
       Refuse(path, three ? "a file with a three-letter extension takes no start" : "a start goes up to 65535");
       return false;
     }
