@@ -167,6 +167,39 @@ void WordsSeeds() {
   Seed(t, "hobeta-cat-named", Join({0x00, 0x80}, kit::Hobeta(files[0])));
 }
 
+// put_fuzz: the forms put takes onto blank images, and damaged images to change.
+void PutSeeds() {
+  const std::string t = "put_fuzz";
+  const kit::Disk disk = fuzz::SampleDisk();
+  const std::vector<kit::ArchivedFile> files = kit::LiveFiles(disk);
+  Seed(t, "hobeta-trd", Join({0x00}, kit::Hobeta(files[0])));
+  Seed(t, "scl-scl", Join({0x01}, kit::Scl(files)));
+  // A tape: header and data block of a CODE file, with flag bytes and sums.
+  Bytes header = {0x03, 'c', 'o', 'd', 'e', ' ', ' ', ' ', ' ', ' ', ' ', 0x05, 0x00, 0x00, 0x80, 0x00, 0x80};
+  Bytes tap;
+  for (const Bytes& block : {header, Bytes{1, 2, 3, 4, 5}}) {
+    const uint8_t flag = block.size() == header.size() ? 0x00 : 0xFF;
+    tap.push_back(static_cast<uint8_t>(block.size() + 2));
+    tap.push_back(0);
+    tap.push_back(flag);
+    uint8_t sum = flag;
+    for (uint8_t b : block) sum ^= b;
+    tap.insert(tap.end(), block.begin(), block.end());
+    tap.push_back(sum);
+  }
+  Seed(t, "tap-trd", Join({0x00}, tap));
+  Seed(t, "rs232-trd", Join({0x00}, Bytes{0x03, 0x03, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0xFF, 7, 8, 9}));
+  Seed(t, "text-trd", Text(0x00, "10 PRINT \"HI\"\n20 GO TO 10\n"));
+  Seed(t, "disk-scl", Join({0x01}, fuzz::SampleRaw()));
+  for (uint8_t change = 0; change < 8; ++change) {
+    Seed(t, "damaged-change" + std::to_string(change), Join({static_cast<uint8_t>(0x02 | change << 2)}, DamagedRaw()));
+    Seed(t, "damaged-force" + std::to_string(change),
+         Join({static_cast<uint8_t>(0x22 | change << 2)}, DamagedRaw()));
+  }
+  Seed(t, "scl-rm", Join({0x0B}, kit::Scl(files)));
+  Seed(t, "scl-pack-force", Join({0x37}, kit::Scl(files)));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_seeds CORPUS_DIR\n");
@@ -179,5 +212,6 @@ int main(int argc, char** argv) {
   CalcSeeds();
   ContainerSeeds();
   WordsSeeds();
+  PutSeeds();
   return 0;
 }

@@ -194,32 +194,32 @@ const char* const EMsg[kMessageCount] = {
     "",  // 148 free
     "",  // 149 free
     // ---- Making and changing disks: 150..179
-    "",  // 150 free
-    "",  // 151 free
-    "",  // 152 free
-    "",  // 153 free
-    "",  // 154 free
-    "",  // 155 free
-    "",  // 156 free
-    "",  // 157 free
-    "",  // 158 free
-    "",  // 159 free
-    "",  // 160 free
-    "",  // 161 free
-    "",  // 162 free
-    "",  // 163 free
-    "",  // 164 free
-    "",  // 165 free
-    "",  // 166 free
-    "",  // 167 free
-    "",  // 168 free
-    "",  // 169 free
-    "",  // 170 free
-    "",  // 171 free
-    "",  // 172 free
-    "",  // 173 free
-    "",  // 174 free
-    "",  // 175 free
+    "(%s) %s: '%s' is %s; VEMO changes raw .trd disks and SCL archives (make a .trd of it with trd)\n",
+    "(%s) %s: BetaDisk file '%s' (%u sectors) from '%s' added to '%s'\n",
+    "(%s) %s: BetaDisk file '%s' exists on '%s'; not replaced (replace=yes replaces it)\n",
+    "(%s) %s: BetaDisk file '%s' needs %u sectors; '%s' has %u free\n",
+    "(%s) %s: BetaDisk file '%s' needs a catalogue entry; all 128 of '%s' are used\n",
+    "(%s) %s: BetaDisk file '%s' needs %u sectors; a TR-DOS file takes at most 255\n",
+    "(%s) %s: '%s' not taken: %s\n",
+    "(%s) %s: BetaDisk file '%s' erased from '%s'\n",
+    "(%s) %s: No BetaDisk file on '%s' matches '%s'\n",
+    "(%s) %s: BetaDisk file '%s' renamed to '%s' on '%s'\n",
+    "(%s) %s: Label of '%s' set to '%s'\n",
+    "(%s) %s: '%s' packed: %u erased file(s) removed, %u sectors free\n",
+    "(%s) %s: %s '%s' made\n",
+    "(%s) %s: '%s' is damaged (check finds %u damage finding(s)); not changed (force=yes changes it)\n",
+    "(%s) %s: '%s' is being changed by another process; waiting\n",
+    "(%s) %s: '%s' is still being changed by another process; not changed\n",
+    "(%s) %s: '%s' left as it was\n",
+    "(%s) %s: Writing '%s' failed: %s; left as it was\n",
+    "(%s) %s: '%s' not understood: %s\n",
+    "(%s) %s: Boot program '%s' that runs '%s' added to '%s'\n",
+    "(%s) %s: No program on '%s' to start%s\n",
+    "(%s) %s: SCL archive '%s' has no label; not changed\n",
+    "(%s) %s: BetaDisk file '%s' exists on '%s'; '%s' not renamed\n",
+    "(%s) %s: Making '%s' failed: %s\n",
+    "(%s) %s: '%s' names %u files on '%s'; give name.ext\n",
+    "(%s) %s: Command '%s' needs %s\n",
     "",  // 176 free
     "",  // 177 free
     "",  // 178 free

@@ -9,6 +9,7 @@
 #include "image/convert.h"
 #include "image/mount.h"
 #include "views/views.h"
+#include "writer/writer.h"
 
 namespace front {
 
@@ -21,6 +22,15 @@ const Verb Verbs[] = {
     {"scl", Target::kFile, true, exports::MakeScl},
     {"json", Target::kNone, true, exports::MakeJson},
     {"check", Target::kNone, true, check::MakeCheck},
+    // Making and changing images: the image is the one named with -F, which
+    // they open (and lock) themselves.
+    {"new", Target::kNone, false, writer::MakeNew},
+    {"put", Target::kNone, false, writer::MakePut},
+    {"rm", Target::kNone, false, writer::MakeRm},
+    {"ren", Target::kNone, false, writer::MakeRen},
+    {"label", Target::kNone, false, writer::MakeLabel},
+    {"pack", Target::kNone, false, writer::MakePack},
+    {"boot", Target::kNone, false, writer::MakeBoot},
 };
 const int kVerbCount = sizeof Verbs / sizeof Verbs[0];
 

@@ -1,7 +1,10 @@
 #include "host/host.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -210,6 +213,141 @@ bool FileIdentity(const char* path, uint64_t* device, uint64_t* inode) {
   *device = static_cast<uint64_t>(st.st_dev);
   *inode = static_cast<uint64_t>(st.st_ino);
   return true;
+}
+
+namespace {
+
+constexpr int kLockPollMs = 50;
+constexpr long kNanosPerMs = 1000000;
+constexpr const char* kTempSuffix = ".vemo-XXXXXX";
+constexpr mode_t kNewFileMode = 0666;  // less the umask, as fopen would make it
+
+int LockFd = -1;  // the file locked by LockForChange, or -1
+
+// Signals that end a process by default and can be held back while the
+// temporary file exists.
+sigset_t EndingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXFSZ, SIGXCPU, SIGVTALRM,
+                SIGPROF})
+    sigaddset(&set, s);
+  return set;
+}
+
+// A file-size limit reached while writing raises SIGXFSZ, held back above;
+// the failed write reports it, so the pending signal is taken and dropped.
+void DropPendingSizeSignal() {
+  sigset_t pending;
+  if (sigpending(&pending) != 0 || !sigismember(&pending, SIGXFSZ)) return;
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, SIGXFSZ);
+  const struct timespec now = {0, 0};
+  sigtimedwait(&one, nullptr, &now);
+}
+
+bool WriteAll(int fd, const uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Writes the temporary file beside target and hands it to finish (rename or
+// link); the temporary never outlives the call.
+bool WriteBeside(const std::string& target, const uint8_t* data, std::size_t size, mode_t mode,
+                 int (*finish)(const char* temp, const char* target), std::string* why) {
+  std::string temp = target + kTempSuffix;
+  sigset_t ending = EndingSignals(), old;
+  sigprocmask(SIG_BLOCK, &ending, &old);
+  bool ok = false;
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) {
+    *why = std::strerror(errno);
+  } else {
+    ok = fchmod(fd, mode) == 0 && WriteAll(fd, data, size) && fsync(fd) == 0;
+    if (!ok) *why = std::strerror(errno);
+    if (close(fd) != 0 && ok) {
+      ok = false;
+      *why = std::strerror(errno);
+    }
+    if (ok && finish(temp.c_str(), target.c_str()) != 0) {
+      ok = false;
+      *why = std::strerror(errno);
+    }
+    unlink(temp.c_str());  // after a rename there is nothing left to remove
+  }
+  DropPendingSizeSignal();
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  return ok;
+}
+
+int RenameOver(const char* temp, const char* target) { return rename(temp, target); }
+int LinkNew(const char* temp, const char* target) { return link(temp, target); }
+
+}  // namespace
+
+Lock LockForChange(const char* path, int waitMs) {
+  ReleaseChangeLock();
+  const std::string p = ToHostPath(path);
+  for (int waited = 0;;) {
+    const int fd = open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return Lock::kNoFile;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // The holder before may have replaced the file: then lock the new one.
+      struct stat held, now;
+      if (fstat(fd, &held) == 0 && stat(p.c_str(), &now) == 0 && held.st_ino == now.st_ino &&
+          held.st_dev == now.st_dev) {
+        LockFd = fd;
+        return Lock::kTaken;
+      }
+      close(fd);
+      continue;
+    }
+    close(fd);
+    if (waited >= waitMs) return Lock::kBusy;
+    const struct timespec pause = {0, kLockPollMs * kNanosPerMs};
+    nanosleep(&pause, nullptr);
+    waited += kLockPollMs;
+  }
+}
+
+void ReleaseChangeLock() {
+  if (LockFd < 0) return;
+  close(LockFd);  // closing the descriptor ends the lock
+  LockFd = -1;
+}
+
+bool ReplaceWhole(const char* path, const uint8_t* data, std::size_t size, std::string* why) {
+  std::string p = ToHostPath(path);
+  // A symbolic link stays one: the file it names is the one replaced.
+  if (char* real = realpath(p.c_str(), nullptr)) {
+    p = real;
+    std::free(real);
+  }
+  struct stat st;
+  if (stat(p.c_str(), &st) != 0) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  return WriteBeside(p, data, size, st.st_mode & 07777, RenameOver, why);
+}
+
+bool CreateWhole(const char* path, const uint8_t* data, std::size_t size, bool* existed, std::string* why) {
+  const std::string p = ToHostPath(path);
+  const mode_t mask = umask(0);
+  umask(mask);
+  const bool ok = WriteBeside(p, data, size, kNewFileMode & ~mask, LinkNew, why);
+  *existed = !ok && access(p.c_str(), F_OK) == 0;
+  return ok;
 }
 
 }  // namespace host

@@ -76,4 +76,23 @@ bool IsTerminal(std::FILE* stream);
 // path that reaches it; false when there is no such file.
 bool FileIdentity(const char* path, uint64_t* device, uint64_t* inode);
 
+// ---- Changing an image whole -------------------------------------------------
+// An advisory lock (flock) on the file at path, held while a command changes
+// it; only one is held at a time. Tries for up to waitMs milliseconds (0: once).
+// The lock is taken on the file the path names at that moment: a holder that
+// replaced the file meanwhile makes the next one lock the new file.
+enum class Lock : uint8_t { kTaken, kBusy, kNoFile };
+Lock LockForChange(const char* path, int waitMs);
+void ReleaseChangeLock();
+// Writes size bytes to a temporary file beside path and renames it over path
+// when complete, with path's permissions (through a symbolic link, beside the
+// file it names). On failure (why holds the reason)
+// path is as it was and the temporary file is gone. Signals that would end the
+// process wait until the rename or the removal is done; a file-size limit
+// fails the write instead of ending the process.
+bool ReplaceWhole(const char* path, const uint8_t* data, std::size_t size, std::string* why);
+// The same for a file that must not exist yet: the complete file is linked in
+// at path, never over an existing one (*existed tells that case).
+bool CreateWhole(const char* path, const uint8_t* data, std::size_t size, bool* existed, std::string* why);
+
 }  // namespace host
