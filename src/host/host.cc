@@ -220,7 +220,6 @@ namespace {
 constexpr int kLockPollMs = 50;
 constexpr long kNanosPerMs = 1000000;
 constexpr const char* kTempSuffix = ".vemo-XXXXXX";
-constexpr mode_t kNewFileMode = 0666;  // less the umask, as fopen would make it
 
 int LockFd = -1;  // the file locked by LockForChange, or -1
 
