@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "diag/messages.h"
+#include "views/tokens.h"
 
 namespace views {
 namespace {
@@ -56,20 +57,6 @@ constexpr std::size_t kMaxLineBody = 4088;
 // Texts and their 5-byte forms agree within the form's rounding (32-bit mantissa).
 constexpr double kSameValue = 1e-8;
 
-constexpr const char* kTokens[] = {
-    "RND",    "INKEY$", "PI",     "FN",      "POINT",  "SCREEN$", "ATTR",      "AT",     "TAB",   "VAL$",
-    "CODE",   "VAL",    "LEN",    "SIN",     "COS",    "TAN",     "ASN",       "ACS",    "ATN",   "LN",
-    "EXP",    "INT",    "SQR",    "SGN",     "ABS",    "PEEK",    "IN",        "USR",    "STR$",  "CHR$",
-    "NOT",    "BIN",    "OR",     "AND",     "<=",     ">=",      "<>",        "LINE",   "THEN",  "TO",
-    "STEP",   "DEF FN", "CAT",    "FORMAT",  "MOVE",   "ERASE",   "OPEN #",    "CLOSE #", "MERGE", "VERIFY",
-    "BEEP",   "CIRCLE", "INK",    "PAPER",   "FLASH",  "BRIGHT",  "INVERSE",   "OVER",   "OUT",   "LPRINT",
-    "LLIST",  "STOP",   "READ",   "DATA",    "RESTORE", "NEW",    "BORDER",    "CONTINUE", "DIM", "REM",
-    "FOR",    "GO TO",  "GO SUB", "INPUT",   "LOAD",   "LIST",    "LET",       "PAUSE",  "NEXT",  "POKE",
-    "PRINT",  "PLOT",   "RUN",    "SAVE",    "RANDOMIZE", "IF",   "CLS",       "DRAW",   "CLEAR", "RETURN",
-    "COPY",
-};
-// Spellings zmakebas tokenises in running text besides the token texts without blanks.
-constexpr const char* kMoreSpellings[] = {"GOTO", "GOSUB", "DEFFN", "OPEN#", "CLOSE#", "RANDOMISE", "SPECTRUM", "PLAY"};
 // Half of a block graphic by its top and bottom quarter: none, top, bottom, both.
 constexpr char kHalves[] = {' ', '\'', '.', ':'};
 
@@ -138,10 +125,10 @@ bool KeywordAhead(const uint8_t* b, std::size_t end, std::size_t i) {
     if (std::strchr(word, ' ') || len > n || !SameLetters(word, ahead.data(), len)) return false;
     return !IsLetter(ahead[len]);
   };
-  for (const char* word : kTokens)
+  for (const char* word : kTokenTexts)
     if (IsLetter(word[0]) && matches(word)) return true;
-  for (const char* word : kMoreSpellings)
-    if (matches(word)) return true;
+  for (const Spelling& other : kOtherSpellings)
+    if (matches(other.text)) return true;
   return false;
 }
 
@@ -164,7 +151,7 @@ void GuardTwoWordToken(uint8_t token) {
 void Token(uint8_t c) {
   if (c == kTokValStr) return EmitEscape(c);
   const bool spectrum128 = c < kFirstToken;  // SPECTRUM and PLAY, keywords like the commands
-  const char* word = c == kTokSpectrum ? "SPECTRUM" : c == kTokPlay ? "PLAY" : kTokens[c - kFirstToken];
+  const char* word = kTokenTexts[c - kFirstTokenByte];
   const bool letter = IsLetter(word[0]);
   const bool keyword = c >= kFirstKeyword || spectrum128;
   if (letter && !Text.empty() && Text.back() != ' ' && (keyword || LastIsLetter() || Separate)) {

@@ -13,6 +13,9 @@ struct BasicText {
   std::size_t programLength = 0;  // bytes of program, without the variables
   int autostart = -1;             // line the program runs from, -1 for none
   std::string name;               // catalogue name from cat's heading comment, empty if none
+  // Bytes the file holds behind its variables, from cat's dump of them (the
+  // autostart line bytes and code of a loader); empty when the text has none.
+  std::vector<uint8_t> behind;
 };
 
 // Whether data reads as BASIC text: its first line that is not a comment
