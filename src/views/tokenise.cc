@@ -224,7 +224,8 @@ bool BinNumber(const std::string& s, std::size_t& i, std::vector<uint8_t>& body)
       const char d = static_cast<char>(std::tolower(static_cast<unsigned char>(s[i++])));
       value = value * kHexBase + (IsDigit(d) ? d - '0' : d - 'a' + 10);
     }
-    if (i == from + 2 && i < s.size() && std::isalnum(static_cast<unsigned char>(s[i])))
+    // zmakebas takes a bare 0x only at the end of a line.
+    if (i == from + 2 && i < s.size())
       return Fail("BIN 0x has no hexadecimal digits");
   } else {
     if (s[i] != '0' && s[i] != '1') return Fail("BIN is followed by no binary digit");

@@ -4,6 +4,8 @@
 // reports nothing.
 #include "views/tokenise.h"
 
+#include "views/tokens.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -260,6 +262,35 @@ TEST(TokeniseCat, SampleProgram) {
   EXPECT_EQ(t.basic.name, "prog");
 }
 
+// Where cat's text would not come back as the program, cat says so.
+TEST(TokeniseCat, CatWarnsWhereItsTextWouldNotComeBack) {
+  struct Case {
+    const char* what;
+    Bytes program;
+    std::string err;
+  } cases[] = {
+      {"a form the Spectrum's own rounding made", Line(10, Cat({{kPrint}, Num(".5", {0x7F, 0x7F, 0xFF, 0xFF, 0xFF})})),
+       "(WARN ) MakeCat: Line 10 of 'prog.B': number .5 is stored as 0.499999999884\n"},
+      {"lines out of order", Cat({Line(20, {kPrint}), Line(10, {kPrint})}),
+       "(WARN ) MakeCat: Line 10 of 'prog.B' is not numbered above the line before it; zmakebas cannot make it\n"},
+      {"a line number twice", Cat({Line(10, {kPrint}), Line(10, {kPrint})}),
+       "(WARN ) MakeCat: Line 10 of 'prog.B' is not numbered above the line before it; zmakebas cannot make it\n"},
+  };
+  for (const Case& c : cases) {
+    const kit::Run r = cpkit::OnDisk(DiskWith(c.program, {}, kAutostart), "cat", {});
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(r.status, 0) << c.what;
+  }
+}
+
+// A 0 and an x behind it would read as a hexadecimal number: cat parts them.
+TEST(TokeniseCat, ZeroBeforeAnX) {
+  const Bytes program = Line(10, Cat({{kPrint}, N(0), Text("x1;"), N(10), Text("x")}));
+  const kit::Run r = cpkit::OnDisk(DiskWith(program, {}, kAutostart), "cat", {});
+  EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), "10 PRINT 0 x1;10x\n");
+  ExpectCatComesBack(program, {}, kAutostart, "0 x");
+}
+
 // ---- Random programs ---------------------------------------------------------
 
 // A program line of random pieces: keywords, letters, digits with and
@@ -269,7 +300,7 @@ Bytes RandomBody(std::mt19937& rng) {
   Bytes body;
   const unsigned pieces = pick(8);
   for (unsigned p = 0; p < pieces; ++p) {
-    switch (pick(9)) {
+    switch (pick(10)) {
       case 0: body.push_back(static_cast<uint8_t>(0xA3 + pick(0x100 - 0xA3))); break;
       case 1: body.push_back(static_cast<uint8_t>((pick(2) ? 'a' : 'A') + pick(26))); break;
       case 2: body.push_back(static_cast<uint8_t>(' ' + pick(0x7F - ' '))); break;
@@ -290,6 +321,12 @@ Bytes RandomBody(std::mt19937& rng) {
       }
       case 6: body = Cat({body, {static_cast<uint8_t>(0x10 + pick(8)), static_cast<uint8_t>(pick(8)), static_cast<uint8_t>(pick(8))}}); break;
       case 7: body.push_back(static_cast<uint8_t>(pick(0x100))); break;
+      case 8: {
+        // A keyword's letters (or the 0 of a hexadecimal number): cat must keep zmakebas from reading them.
+        const char* word = pick(8) ? views::kTokenTexts[pick(views::kTokenCount)] : "0x";
+        for (const char* c = word; *c; ++c) body.push_back(static_cast<uint8_t>(pick(2) ? std::tolower(*c) : *c));
+        break;
+      }
       default: body.push_back(static_cast<uint8_t>(" :;,=+-()$"[pick(10)])); break;
     }
   }
