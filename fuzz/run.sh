@@ -19,7 +19,7 @@ fi
 seconds=$1
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
-targets=(disk_fuzz shell_fuzz calc_fuzz scl_fuzz hobeta_fuzz td0_fuzz udi_fuzz fdi_fuzz dsk_fuzz check_fuzz)
+targets=(disk_fuzz shell_fuzz calc_fuzz scl_fuzz hobeta_fuzz td0_fuzz udi_fuzz fdi_fuzz dsk_fuzz check_fuzz tokenise_fuzz)
 
 cmake -S "$root" -B "$build" -DVEMO_FUZZ=ON -DVEMO_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ > /dev/null
@@ -30,7 +30,8 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 # Dumps are a few tracks long; a longer input only slows the disk target down.
 declare -A max_len=([disk_fuzz]=40000 [shell_fuzz]=4096 [calc_fuzz]=4096 [scl_fuzz]=70000 [hobeta_fuzz]=70000
-                   [td0_fuzz]=40000 [udi_fuzz]=40000 [fdi_fuzz]=40000 [dsk_fuzz]=40000 [check_fuzz]=40000)
+                   [td0_fuzz]=40000 [udi_fuzz]=40000 [fdi_fuzz]=40000 [dsk_fuzz]=40000 [check_fuzz]=40000
+                   [tokenise_fuzz]=4096)
 
 mkdir -p "$build/logs" "$build/artifacts"
 rm -f "$build"/artifacts/*

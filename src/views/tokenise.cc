@@ -7,11 +7,11 @@
 // variables and the bytes behind them.
 #include "views/tokenise.h"
 
-#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "views/tokens.h"
 
@@ -27,6 +27,7 @@ constexpr uint8_t kFirstGraphic = 0x80;
 constexpr uint8_t kFirstUdg = 0x90;
 constexpr int kUdgLetters = 21;  // \a .. \u
 constexpr unsigned kMaxLineNumber = 9999;
+constexpr unsigned long kMaxAutostart = 0x7FFF;  // the file's autostart word holds any line below 8000h
 constexpr std::size_t kMaxLineBody = 0xFFFF;  // the line's length word counts its ENTER too
 constexpr unsigned kMaxCharCode = 0xFF;
 constexpr std::size_t kDumpRow = 16;
@@ -35,7 +36,7 @@ constexpr int kHexDigitsPerByte = 2;
 // Quarters of a block graphic by the character that draws one half of it.
 constexpr char kHalves[] = " '.:";
 
-// cat's comment lines, and what cat writes in place of a program's file name.
+// The comment lines cat writes around a listing.
 constexpr const char* kHeadingEnd = ".B: BASIC, ";
 constexpr const char* kRunsFrom = ", runs from line ";
 constexpr const char* kNoAutostart = ", no autostart line";
@@ -134,18 +135,28 @@ std::size_t RemAt(const std::string& s) {
   return std::string::npos;
 }
 
+// Every place of word in s[0, end) as the token byte, in one pass (a long
+// line costs no more than its length for each spelling).
 void Replace(std::string& s, std::size_t& end, const char* word, uint8_t token) {
   const std::size_t len = std::strlen(word);
-  std::vector<bool> inside = StringBytes(s, end);
-  for (std::size_t i = 0; i + len <= end; ++i) {
-    if (inside[i] || !KeywordAt(s, i, word)) continue;
+  std::string out;
+  out.reserve(s.size());
+  bool inString = false;
+  std::size_t i = 0;
+  while (i < end) {
+    if (s[i] == '"') inString = !inString;
+    if (inString || i + len > end || !KeywordAt(s, i, word)) {
+      out += s[i++];
+      continue;
+    }
+    out += static_cast<char>(token);
+    i += len;
     // The blanks behind a keyword go with it (they stay nowhere but in a REM's text).
-    std::size_t blanks = 0;
-    while (i + len + blanks < end && s[i + len + blanks] == ' ') ++blanks;
-    s.replace(i, len + blanks, 1, static_cast<char>(token));
-    end -= len + blanks - 1;
-    inside = StringBytes(s, end);
+    while (i < end && s[i] == ' ') ++i;
   }
+  out.append(s, end, std::string::npos);
+  end = out.size() - (s.size() - end);
+  s = std::move(out);
 }
 
 // The keywords of a line's text as token bytes.
@@ -261,7 +272,8 @@ bool Body(const std::string& s, std::vector<uint8_t>& body) {
   bool afterBin = false;
   for (std::size_t i = 0; i < s.size();) {
     const uint8_t c = static_cast<uint8_t>(s[i]);
-    if (c == '\t') {  // zmakebas drops tabs even in strings and REMs
+    if (c == '\t') {  // zmakebas drops tabs even in strings and REMs, but a tab parts BIN from its number
+      afterBin = false;
       ++i;
       continue;
     }
@@ -358,7 +370,7 @@ bool Heading(const std::string& line) {
   const std::size_t runs = line.find(kRunsFrom, nameEnd);
   unsigned long start = 0;
   std::size_t at = runs + std::strlen(kRunsFrom);
-  if (runs != std::string::npos && ParseUnsigned(line, at, start) && at == line.size() && start <= kMaxLineNumber) {
+  if (runs != std::string::npos && ParseUnsigned(line, at, start) && at == line.size() && start <= kMaxAutostart) {
     Out->autostart = static_cast<int>(start);
   } else if (line.size() < std::strlen(kNoAutostart) ||
              line.compare(line.size() - std::strlen(kNoAutostart), std::string::npos, kNoAutostart) != 0) {

@@ -174,6 +174,11 @@ TEST(TokeniseBasic, ReadsCatsHeadingAndDumps) {
   EXPECT_EQ(t.basic.bytes, Cat({Line(1, {0xFB}), {0x61}, Int(5)}));
   EXPECT_EQ(t.basic.behind, Cat({{0x80, 0xAA, 0, 0}, Text("0123456789ABCD")}));
 
+  // An autostart line above 9999, as the file's autostart bytes may hold one.
+  const Tokenised high = Tokenise("# x.B: BASIC, 3 bytes of program, 0 of variables, runs from line 32767\n1 cls\n");
+  ASSERT_TRUE(high.ok) << high.error;
+  EXPECT_EQ(high.basic.autostart, 32767);
+
   const Tokenised none = Tokenise("# x.B: BASIC, 0 bytes of program, 0 of variables, no autostart line\n");
   ASSERT_TRUE(none.ok) << none.error;
   EXPECT_EQ(none.basic.name, "x");
