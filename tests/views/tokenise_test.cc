@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -294,6 +295,31 @@ TEST(TokeniseCat, ZeroBeforeAnX) {
   const kit::Run r = cpkit::OnDisk(DiskWith(program, {}, kAutostart), "cat", {});
   EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), "10 PRINT 0 x1;10x\n");
   ExpectCatComesBack(program, {}, kAutostart, "0 x");
+}
+
+// Loaders from disks nobody on the project made: the program, its variables
+// and the code behind them come back whole from cat's text.
+TEST(TokeniseCat, RealLoadersComeBack) {
+  constexpr std::size_t kHobetaHeader = 17;
+  struct Case {
+    const char* image;
+    const char* file;
+  } cases[] = {{"zx-format8.trd", "LoneWolf"}, {"zx-format8.trd", "PT 3.31"}, {"insult.scl", "INSULT"}};
+  for (const Case& c : cases) {
+    const std::string image = std::string(VEMO_SOURCE_DIR "/../shared/real/") + c.image;
+    if (!kit::FileExists(image)) GTEST_SKIP() << "no " << image;
+    const std::string dir = kit::ScratchDir();
+    const kit::Run r = cpkit::Vemo(dir, {"cat", "-M0", "-F" + image, c.file});
+    // The one message: the whole sectors are kept, code and all.
+    EXPECT_NE(r.err.find("bytes kept\n"), std::string::npos) << c.file;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.file << "\n" << r.err;
+    ASSERT_EQ(cpkit::Vemo(dir, {"hob", "-M0", "-F" + image, c.file, "."}).status, 0) << c.file;
+    const Bytes hobeta = kit::ReadBytes(dir + "/" + c.file + ".$B");
+    ASSERT_GT(hobeta.size(), kHobetaHeader) << c.file;
+    const Tokenised t = Tokenise(r.out);
+    ASSERT_TRUE(t.ok) << c.file << ": " << t.error;
+    EXPECT_EQ(Cat({t.basic.bytes, t.basic.behind}), Bytes(hobeta.begin() + kHobetaHeader, hobeta.end())) << c.file;
+  }
 }
 
 // ---- Random programs ---------------------------------------------------------
