@@ -131,7 +131,8 @@ bool KeywordAt(const std::string& s, std::size_t at, const char* word) {
 std::size_t RemAt(const std::string& s) {
   const std::vector<bool> inside = StringBytes(s, s.size());
   for (std::size_t i = 0; i < s.size(); ++i)
-    if (!inside[i] && SameLettersAt(s, i, "REM", std::strlen("REM"))) return KeywordAt(s, i, "REM") ? i : std::string::npos;
+    if (!inside[i] && SameLettersAt(s, i, "REM", std::strlen("REM")))
+      return KeywordAt(s, i, "REM") ? i : std::string::npos;
   return std::string::npos;
 }
 

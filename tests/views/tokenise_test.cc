@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ constexpr uint16_t kAutostart = 10;
 constexpr uint16_t kNoAutostart = 0x8000;
 constexpr int kRandomPrograms = 300;
 constexpr unsigned kSeed = 19;
+constexpr int kRandomTexts = 200;
+constexpr int kTimedOut = 124;  // timeout(1)'s status
 
 Bytes Hex(const std::string& hex) {
   Bytes b;
@@ -419,6 +422,48 @@ TEST_F(TokeniseZmakebas, CatsListings) {
   for (const ListCase& c : ExpressibleCases()) {
     const kit::Run r = cpkit::OnDisk(DiskWith(c.program, {}, kAutostart), "cat", {});
     ExpectSameAsZmakebas(r.out, c.what);
+  }
+}
+
+// Random texts of zmakebas' language: keywords in any case and spacing,
+// numbers of every kind, strings, escapes, REMs, continued lines. Where
+// zmakebas refuses a text the tokeniser refuses it too.
+TEST_F(TokeniseZmakebas, RandomTexts) {
+  const char* const pieces[] = {
+      "print", "PRINT", "Print", "go to", "goto", "go  to", "gosub", "go sub", "def fn", "deffn", "open #", "open#",
+      "close #", "rem", "REM", "bin", "val$", "val", "inkey$", "pi", "rnd", "at", "attr", "tab", "to", "step",
+      "then", "if", "let", "for", "next", "in", "int", "ink", "input", "or", "and", "not", "<>", "<=", ">=", "<",
+      ">", "=", "line", "code", "chr$", "str$", "usr", "data", "randomise", "spectrum", "play", "fn", "screen$",
+      "ln", "cat", "format", "cls", "copy", "a", "b", "x", "e", "E", "1", "0", "2", ".", "12", ".5", "1.5e3", "1e",
+      "1e+", "1e-3", "0x1f", "0x", "0b1", "1.2.3", "..5", "65535", "65536", "1e10", "0.1", " ", "  ", "\t", ":",
+      ";", ",", "(", ")", "$", "#", "\"", "\"abc\"", "\"a b\"", "\\a", "\\U", "\\*", "\\@", "\\\\",
+      "\\{0x41}", "\\{65}", "\\{010}", "\\{0x0E}", "\\{0xF5}", "\\:'", "\\ .", "\\..", "\\q",
+      "\\{5x}", "\\{}", "+", "-", "*", "'", "`", "bin 101", "bin 102", "bin 0x1f", "bin .1", "bin 2", "ab12",
+      "a12", "@", "<>=", "GoTo", "Go To", "dEf Fn", "\\oR", "remx", "\\\n"};
+  std::mt19937 rng(kSeed);
+  for (int i = 0; i < kRandomTexts; ++i) {
+    std::string text;
+    unsigned number = rng() % 10;
+    for (unsigned lines = 1 + rng() % 4; lines > 0; --lines) {
+      number += 1 + rng() % 50;
+      text += std::to_string(number) + " ";
+      for (unsigned n = rng() % 9; n > 0; --n)
+        text += std::string(pieces[rng() % std::size(pieces)]) + (rng() % 3 ? "" : " ");
+      // A line ends with a blank: zmakebas reads an even run of backslashes
+      // that ends a line in a way of its own (not as \\ and a continuation).
+      text += " \n";
+    }
+    const std::string dir = kit::ScratchDir();
+    kit::WriteText(dir + "/prog.txt", text);
+    // zmakebas runs for ever on a number beyond the range (1e400).
+    const toolkit::ToolRun z = toolkit::Tool(dir, "timeout 5 zmakebas -r -o prog.bin prog.txt");
+    if (z.status == kTimedOut) continue;
+    const Tokenised t = Tokenise(text);
+    ASSERT_EQ(t.ok, z.status == 0) << text << "\n" << z.out << t.error;
+    if (!t.ok) continue;
+    ASSERT_EQ(Bytes(t.basic.bytes.begin(), t.basic.bytes.begin() + static_cast<long>(t.basic.programLength)),
+              kit::ReadBytes(dir + "/prog.bin"))
+        << text;
   }
 }
 
