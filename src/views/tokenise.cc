@@ -33,6 +33,7 @@ constexpr unsigned kMaxCharCode = 0xFF;
 constexpr std::size_t kDumpRow = 16;
 constexpr int kHexBase = 16;
 constexpr int kHexDigitsPerByte = 2;
+constexpr std::size_t kOffsetDigits = 4;
 // Quarters of a block graphic by the character that draws one half of it.
 constexpr char kHalves[] = " '.:";
 
@@ -387,11 +388,13 @@ bool EndsWith(const std::string& s, const char* tail) {
 
 // "# 0040  61 00 00 05 00 00     a.....": bytes of the section being dumped.
 bool DumpRow(const std::string& line) {
-  std::size_t at = 2;
+  std::size_t at = std::strlen("# ");
   unsigned long offset = 0;
-  if (!ParseUnsigned(line, at, offset, kHexBase)) return true;  // a comment of the user's
+  // A row is "# ", an offset of four hex digits or more and two blanks;
+  // anything else is a comment of the user's.
+  if (!ParseUnsigned(line, at, offset, kHexBase) || at < std::strlen("# ") + kOffsetDigits || !StartsWith(line, at, "  "))
+    return true;
   std::vector<uint8_t>& to = Current == Section::kVariables ? Variables : Behind;
-  if (at >= line.size() || line[at] != ' ') return true;
   ++at;
   std::size_t count = 0;
   while (count < kDumpRow && at + 1 + kHexDigitsPerByte <= line.size() && line[at] == ' ' &&

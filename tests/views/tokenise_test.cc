@@ -151,6 +151,7 @@ TEST(TokeniseBasic, ErrorsNameTheTextLine) {
       {"# a.B: BASIC, 3 bytes of program, 0 of variables, runs from line ten\n",
        "line 1: the heading names no autostart line (\"runs from line N\" or \"no autostart line\")"},
       {"10 cls\n# 2 bytes of variables:\n# 0005  zz\n", "line 3: a dump row without bytes"},
+      {"10 cls\n# 2 bytes of variables:\n# 0005  01\n# face it\n# 0006  0\n", "line 5: a dump row without bytes"},
       {"10 cls\n# 20 bytes of variables:\n# 0005  01 02\n# 0010  03\n",
        "line 4: the dump row does not follow the row before it"},
   };
