@@ -124,6 +124,21 @@ void CalcSeeds() {
   Seed(t, "dc-session", Text(1, "5\n0 @ 2 *\n5 0 /\n" + std::string(300, '1') + "\nQUIT\n"));
 }
 
+// BASIC texts as cat writes them and as people write them for zmakebas.
+void TokeniseSeeds() {
+  const std::string t = "tokenise_fuzz";
+  auto seed = [&](const std::string& name, const std::string& s) { Seed(t, name, Bytes(s.begin(), s.end())); };
+  seed("cat-sample", "# prog.B: BASIC, 64 bytes of program, 6 of variables, runs from line 10\n10 LET a=5\n"
+                     "20 BORDER 1: PRINT \"VEMO SAMPLE DISK\";a\n30 GO TO 20\n# 6 bytes of variables:\n"
+                     "# 0040  61 00 00 05 00 00                                a.....\n");
+  seed("cat-escapes", "10 PRINT \"\\{0xF5}`\\*\\:'\\  \\a\\u\"\n20 REM  x\\{0x5C}\n30 LET \\{0x61}t=1\n"
+                      "40 PRINT a<\\{0x3E}b;0 1 1e3;PI\\{0x39}\n50 \\{0x10}\\{0x02} PRINT \\{0xAE}a$\n");
+  seed("zmakebas", "# comment\n10 rem  print\n20 go to 1: gosub 2: deffn a()=1: open #4\n"
+                   "30 print bin 0x1f;bin 101;0x1f;1.5e3;.5\\\n;\\{010}\n40 print remx: rem  a  <>  b\n");
+  seed("cat-behind", "# p.B: BASIC, 6 bytes of program, 0 of variables, no autostart line\n10 RANDOMIZE\n"
+                     "# 4 bytes behind the program and its variables:\n# 0006  80 AA 0A 00   ....\n");
+}
+
 }  // namespace
 
 // Archives and Hobeta files of the sample disk: whole, cut, with a bad sum,
@@ -210,6 +225,7 @@ int main(int argc, char** argv) {
   DiskSeeds();
   ShellSeeds();
   CalcSeeds();
+  TokeniseSeeds();
   ContainerSeeds();
   WordsSeeds();
   PutSeeds();

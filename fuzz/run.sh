@@ -19,7 +19,7 @@ fi
 seconds=$1
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
-targets=(disk_fuzz shell_fuzz calc_fuzz scl_fuzz hobeta_fuzz td0_fuzz udi_fuzz fdi_fuzz dsk_fuzz check_fuzz words_fuzz put_fuzz)
+targets=(disk_fuzz shell_fuzz calc_fuzz scl_fuzz hobeta_fuzz td0_fuzz udi_fuzz fdi_fuzz dsk_fuzz check_fuzz words_fuzz put_fuzz tokenise_fuzz)
 # TARGETS="td0_fuzz udi_fuzz" fuzz/run.sh SECONDS runs only those.
 [ -n "${TARGETS:-}" ] && read -r -a targets <<< "$TARGETS"
 
@@ -36,7 +36,8 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 # takes longer than a second there is a finding: the readers' work is bounded.
 declare -A max_len=([disk_fuzz]=40000 [shell_fuzz]=4096 [calc_fuzz]=4096 [scl_fuzz]=70000 [hobeta_fuzz]=70000
                    [td0_fuzz]=262144 [udi_fuzz]=262144 [fdi_fuzz]=40000 [dsk_fuzz]=40000 [check_fuzz]=40000
-                   [words_fuzz]=70000 [put_fuzz]=70000)
+                   [words_fuzz]=70000 [put_fuzz]=70000
+                   [tokenise_fuzz]=4096)
 declare -A time_limit=([td0_fuzz]=1 [udi_fuzz]=1)
 
 mkdir -p "$build/logs" "$build/artifacts"

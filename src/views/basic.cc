@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "diag/messages.h"
+#include "views/tokens.h"
 
 namespace views {
 namespace {
@@ -55,21 +56,8 @@ constexpr std::size_t kMaxTextLine = 2029;
 constexpr std::size_t kMaxLineBody = 4088;
 // Texts and their 5-byte forms agree within the form's rounding (32-bit mantissa).
 constexpr double kSameValue = 1e-8;
+constexpr int kAllDigits = 12;  // enough for a 32-bit mantissa
 
-constexpr const char* kTokens[] = {
-    "RND",    "INKEY$", "PI",     "FN",      "POINT",  "SCREEN$", "ATTR",      "AT",     "TAB",   "VAL$",
-    "CODE",   "VAL",    "LEN",    "SIN",     "COS",    "TAN",     "ASN",       "ACS",    "ATN",   "LN",
-    "EXP",    "INT",    "SQR",    "SGN",     "ABS",    "PEEK",    "IN",        "USR",    "STR$",  "CHR$",
-    "NOT",    "BIN",    "OR",     "AND",     "<=",     ">=",      "<>",        "LINE",   "THEN",  "TO",
-    "STEP",   "DEF FN", "CAT",    "FORMAT",  "MOVE",   "ERASE",   "OPEN #",    "CLOSE #", "MERGE", "VERIFY",
-    "BEEP",   "CIRCLE", "INK",    "PAPER",   "FLASH",  "BRIGHT",  "INVERSE",   "OVER",   "OUT",   "LPRINT",
-    "LLIST",  "STOP",   "READ",   "DATA",    "RESTORE", "NEW",    "BORDER",    "CONTINUE", "DIM", "REM",
-    "FOR",    "GO TO",  "GO SUB", "INPUT",   "LOAD",   "LIST",    "LET",       "PAUSE",  "NEXT",  "POKE",
-    "PRINT",  "PLOT",   "RUN",    "SAVE",    "RANDOMIZE", "IF",   "CLS",       "DRAW",   "CLEAR", "RETURN",
-    "COPY",
-};
-// Spellings zmakebas tokenises in running text besides the token texts without blanks.
-constexpr const char* kMoreSpellings[] = {"GOTO", "GOSUB", "DEFFN", "OPEN#", "CLOSE#", "RANDOMISE", "SPECTRUM", "PLAY"};
 // Half of a block graphic by its top and bottom quarter: none, top, bottom, both.
 constexpr char kHalves[] = {' ', '\'', '.', ':'};
 
@@ -81,6 +69,7 @@ bool Cosmetic = false;   // Text ends with a blank of the listing's own
 bool Separate = false;   // the last token needs a blank before a letter
 bool AfterBin = false;   // the last thing listed is BIN: the number behind it is binary
 bool AfterNumber = false;  // the last thing listed is a number's text
+long LastLine = -1;        // number of the line listed before, -1 before the first
 
 bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
@@ -138,10 +127,10 @@ bool KeywordAhead(const uint8_t* b, std::size_t end, std::size_t i) {
     if (std::strchr(word, ' ') || len > n || !SameLetters(word, ahead.data(), len)) return false;
     return !IsLetter(ahead[len]);
   };
-  for (const char* word : kTokens)
+  for (const char* word : kTokenTexts)
     if (IsLetter(word[0]) && matches(word)) return true;
-  for (const char* word : kMoreSpellings)
-    if (matches(word)) return true;
+  for (const Spelling& other : kOtherSpellings)
+    if (matches(other.text)) return true;
   return false;
 }
 
@@ -164,7 +153,7 @@ void GuardTwoWordToken(uint8_t token) {
 void Token(uint8_t c) {
   if (c == kTokValStr) return EmitEscape(c);
   const bool spectrum128 = c < kFirstToken;  // SPECTRUM and PLAY, keywords like the commands
-  const char* word = c == kTokSpectrum ? "SPECTRUM" : c == kTokPlay ? "PLAY" : kTokens[c - kFirstToken];
+  const char* word = kTokenTexts[c - kFirstTokenByte];
   const bool letter = IsLetter(word[0]);
   const bool keyword = c >= kFirstKeyword || spectrum128;
   if (letter && !Text.empty() && Text.back() != ' ' && (keyword || LastIsLetter() || Separate)) {
@@ -220,9 +209,17 @@ std::size_t Number(const uint8_t* b, std::size_t end, std::size_t i, unsigned li
   const double stored = NumberValue(b + i + n + 1);
   Emit(text);
   AfterNumber = true;
-  // A text beyond the range of numbers (1E400) agrees with nothing.
-  if (!std::isfinite(written) || std::fabs(written - stored) > kSameValue * std::fabs(written))
-    Note(kWarn, kMsgNumberDiffers, line, name, text.c_str(), NumberText(stored).c_str());
+  // zmakebas (and put) write the form of the text: any other form, even one
+  // a Spectrum's own rounding made (7F 7F FF FF FF for .5), would not come back.
+  NumberForm form;
+  const bool same = FormOf(written, form) && std::memcmp(form.data(), b + i + n + 1, kNumberForm) == 0;
+  if (!same) {
+    std::string shown = NumberText(stored);
+    // Within the listing's ten digits the two agree: the stored value with all of its digits.
+    if (std::isfinite(written) && std::fabs(written - stored) <= kSameValue * std::fabs(written))
+      shown = NumberText(stored, kAllDigits);
+    Note(kWarn, kMsgNumberDiffers, line, name, text.c_str(), shown.c_str());
+  }
   return i + n + 1 + kNumberForm;
 }
 
@@ -230,7 +227,10 @@ std::size_t Number(const uint8_t* b, std::size_t end, std::size_t i, unsigned li
 std::size_t Plain(const uint8_t* b, std::size_t end, std::size_t i, unsigned line, const char* name) {
   const uint8_t c = b[i];
   // zmakebas would read on into the number just listed: a blank ends it.
-  if (AfterNumber && (IsDigit(c) || c == '.' || c == 'e' || c == 'E')) EmitBlank();
+  // After a 0, an x would make it 0x, a hexadecimal number to zmakebas.
+  const bool hex = (c == 'x' || c == 'X') && Text.back() == '0' &&
+                   !(Text.size() > 1 && (IsDigit(Text[Text.size() - 2]) || Text[Text.size() - 2] == '.'));
+  if (AfterNumber && (IsDigit(c) || c == '.' || c == 'e' || c == 'E' || hex)) EmitBlank();
   if (c >= kFirstToken || c == kTokSpectrum || c == kTokPlay) {
     Token(c);
     return i + 1;
@@ -272,6 +272,7 @@ std::size_t Step(const uint8_t* b, std::size_t end, std::size_t i, unsigned line
 
 const char* Obstacle(unsigned number, std::size_t size, bool ended, bool cut) {
   if (number > kMaxLineNumber) return "is numbered above 9999";
+  if (static_cast<long>(number) <= LastLine) return "is not numbered above the line before it";
   if (cut) return "runs past the end of the program";
   if (!ended) return "does not end with ENTER (0Dh)";
   if (size > kMaxLineBody || Text.size() > kMaxTextLine) return "is too long";
@@ -289,6 +290,7 @@ void ListLine(unsigned number, const uint8_t* body, std::size_t size, bool cut, 
   if (Cosmetic) Text.pop_back();
   Put(Text + '\n');
   if (const char* why = Obstacle(number, size, ended, cut)) Note(kWarn, kMsgNotZmakebas, number, name, why);
+  LastLine = number;
 }
 
 }  // namespace
@@ -328,13 +330,14 @@ double NumberValue(const uint8_t* form) {
   return (form[1] & kMantissaSign) ? -v : v;
 }
 
-std::string NumberText(double value) {
+std::string NumberText(double value, int digits) {
   std::array<char, 32> text{};
-  std::snprintf(text.data(), text.size(), "%.10g", value);
+  std::snprintf(text.data(), text.size(), "%.*g", digits, value);
   return text.data();
 }
 
 void ListProgram(const uint8_t* program, std::size_t length, const char* name) {
+  LastLine = -1;
   std::size_t at = 0;
   while (at + kLineHead <= length) {
     const unsigned number = program[at] << 8 | program[at + 1];

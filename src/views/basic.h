@@ -17,8 +17,9 @@ void AppendLiteral(std::string& out, uint8_t c, bool last);
 
 // The value of a number in the Spectrum's 5-byte form.
 double NumberValue(const uint8_t* form);
-// A number as the listing and the array view show it.
-std::string NumberText(double value);
+// A number as the listing and the array view show it (ten digits).
+constexpr int kListedDigits = 10;
+std::string NumberText(double value, int digits = kListedDigits);
 
 // Writes text to standard output and lets it reach the terminal before any
 // message that follows.
