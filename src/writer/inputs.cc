@@ -284,7 +284,15 @@ bool ReadText(const char* path, const std::vector<uint8_t>& d, std::vector<NewFi
   else
     PadName(text.name.data(), text.name.size(), name.data());
   files->push_back(BasicFile(name.data(), text.bytes, text.programLength, text.autostart));
-  files->back().from = path;
+  NewFile& f = files->back();
+  if (!text.behind.empty()) {
+    // cat listed what stood behind the variables (the line bytes, a loader's
+    // code): those bytes come back as they were, in place of a new trailer.
+    f.data.resize(text.bytes.size());
+    f.data.insert(f.data.end(), text.behind.begin(), text.behind.end());
+    f.sectors = SectorsFor(f.data.size());
+  }
+  f.from = path;
   return true;
 }
 

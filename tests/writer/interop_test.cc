@@ -145,9 +145,10 @@ TEST_F(WriterInterop, CatThenPutGivesTheSameProgramAndZmakebasBytes) {
   EXPECT_EQ(Bytes(d.begin(), d.begin() + 16), Bytes(want.begin(), want.begin() + 16));
   EXPECT_EQ(Bytes(d.begin() + 16 * kSector, d.begin() + 17 * kSector),
             Bytes(want.begin() + 16 * kSector, want.begin() + 17 * kSector));
-  // zmakebas's tape of the same text holds the same program.
+  // zmakebas's tape of the same text (no autostart line, as the text has
+  // none) holds the same program.
   kit::WriteText(dir_ + "/p.bas", "10 PRINT \"HI\"\n");
-  ASSERT_EQ(toolkit::Tool(dir_, "zmakebas -a 10 -n p -o p.tap p.bas").status, 0);
+  ASSERT_EQ(toolkit::Tool(dir_, "zmakebas -n p -o p.tap p.bas").status, 0);
   ASSERT_EQ(Vemo({"new", "-Fz.trd"}).status, 0);
   ASSERT_EQ(Vemo({"new", "-Ft.trd"}).status, 0);
   ASSERT_EQ(Vemo({"put", "-Fz.trd", "p.tap"}).status, 0);
@@ -156,6 +157,29 @@ TEST_F(WriterInterop, CatThenPutGivesTheSameProgramAndZmakebasBytes) {
   EXPECT_EQ(Bytes(t.begin() + 8, t.begin() + 16), Bytes(z.begin() + 8, z.begin() + 16));
   EXPECT_EQ(Bytes(t.begin() + 16 * kSector, t.begin() + 17 * kSector),
             Bytes(z.begin() + 16 * kSector, z.begin() + 17 * kSector));
+}
+
+// A loader's code behind its program is listed by cat as dump lines and
+// comes back through put byte for byte, in the same sectors.
+TEST_F(WriterInterop, CatThenPutKeepsTheCodeBehindALoader) {
+  if (!TokeniserReadsText()) GTEST_SKIP() << "the BASIC tokeniser does not read text yet";
+  const kit::Disk src = SampleDisk();
+  Put("src.trd", kit::RawDump(src));
+  const kit::Run cat = Vemo({"cat", "-M0", "-Fsrc.trd", "loader"});
+  ASSERT_EQ(cat.status, 0) << cat.err;
+  kit::WriteText(dir_ + "/loader.bas", cat.out);
+  ASSERT_EQ(Vemo({"new", "-Fd.trd"}).status, 0);
+  const kit::Run r = Vemo({"put", "-Fd.trd", "loader.bas"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Bytes d = Get("d.trd"), want = kit::RawDump(src);
+  constexpr std::size_t kEntry = 16, kLoaderSlot = 1, kLoaderSectors = 3;
+  // The entry (name, type, both words, sector count) as the source holds it.
+  EXPECT_EQ(Bytes(d.begin(), d.begin() + 14),
+            Bytes(want.begin() + kLoaderSlot * kEntry, want.begin() + kLoaderSlot * kEntry + 14));
+  const std::size_t from = static_cast<std::size_t>(want[kLoaderSlot * kEntry + 15]) * 16 * kSector +
+                           want[kLoaderSlot * kEntry + 14] * kSector;
+  EXPECT_EQ(Bytes(d.begin() + 16 * kSector, d.begin() + (16 + kLoaderSectors) * kSector),
+            Bytes(want.begin() + from, want.begin() + from + kLoaderSectors * kSector));
 }
 
 }  // namespace
