@@ -19,7 +19,6 @@ namespace {
 using catalogue::Word;
 using exports::File;
 
-constexpr int kMsgNoneSelected = 79;  // what was looked for
 constexpr int kMsgWrite = 17;         // what, host file
 constexpr const char* kOperation = "MakeCat";
 
@@ -171,9 +170,7 @@ void MakeCat() {
     diag::Say(diag::kError, kMsgWrite, diag::EStat[diag::kError], kOperation, "text", "standard output");
     diag::RaiseStatus(diag::kStatusIncomplete);
   }
-  if (files > 0) return;
-  diag::Say(diag::kError, kMsgNoneSelected, diag::EStat[diag::kError], kOperation, "BetaDisk file");
-  diag::RaiseStatus(diag::kStatusIncomplete);
+  if (files == 0) exports::NothingSelected(nullptr, kOperation);
 }
 
 }  // namespace views
