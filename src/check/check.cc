@@ -340,12 +340,14 @@ void CheckReader() {
 bool CheckTrDos() {
   if (image::TrDosDisk(Track0.data())) return true;
   const uint8_t* info = Info();
-  Add(kDamage, "not-trdos", kNowhere, kNowhere, "TR-DOS id %02Xh, disk type %02Xh, %s: no TR-DOS disk", info[kInfoId],
-      info[kInfoDescriptor],
-      info[kInfoDescriptor] < kFirstDescriptor || info[kInfoDescriptor] > kLastDescriptor
-          ? "which is none"
-          : "and a catalogue that does not fit it")
-      .place = "image";
+  const uint8_t d = info[kInfoDescriptor];
+  if (d < kFirstDescriptor || d > kLastDescriptor)
+    Add(kDamage, "not-trdos", kNowhere, kNowhere, "no TR-DOS id (%02Xh), disk type %02Xh is none: not a TR-DOS disk",
+        info[kInfoId], d).place = "image";
+  else
+    Add(kDamage, "not-trdos", kNowhere, kNowhere,
+        "no TR-DOS id (%02Xh), the catalogue does not fit disk type %02Xh: not a TR-DOS disk", info[kInfoId], d)
+        .place = "image";
   return false;
 }
 
