@@ -31,23 +31,6 @@ constexpr int kMsgNothingSelected = 87;  // target
 constexpr int kMsgNoneSelected = 79;     // what was looked for
 constexpr int kMsgNoMatch = 122;         // the names given
 constexpr int kMsgNoMatchTarget = 123;   // the names given, target
-constexpr std::size_t kMaxNamesShown = 200;  // a long list file is cut behind this, with "..."
-
-// The names and patterns of the file list, quoted: 'x*', 'game'.
-std::string GivenNames() {
-  std::string names;
-  for (char** word = config::FileList; *word; ++word) {
-    if (names.size() > kMaxNamesShown) {
-      names += ", ...";
-      break;
-    }
-    if (!names.empty()) names += ", ";
-    names += '\'';
-    names += *word;
-    names += '\'';
-  }
-  return names;
-}
 constexpr int kMsgOpen = 15;         // host name
 constexpr int kMsgClose = 12;        // "clos", host name
 constexpr int kMsgWrite = 17;        // what, host name
@@ -66,6 +49,24 @@ constexpr int kDigits = 10;
 bool WriteFailed = false;  // a write to the file last opened failed
 
 void Fail() { diag::RaiseStatus(diag::kStatusIncomplete); }
+
+constexpr std::size_t kMaxNamesShown = 200;  // a long list file is cut behind this, with "..."
+
+// The names and patterns of the file list, quoted: 'x*', 'game'.
+std::string GivenNames() {
+  std::string names;
+  for (char** word = config::FileList; *word; ++word) {
+    if (names.size() > kMaxNamesShown) {
+      names += ", ...";
+      break;
+    }
+    if (!names.empty()) names += ", ";
+    names += '\'';
+    names += *word;
+    names += '\'';
+  }
+  return names;
+}
 
 // File's name as ls shows it, made safe; "noname" when nothing is left.
 void SafeBase(char* out) {

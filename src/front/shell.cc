@@ -68,7 +68,7 @@ void ShowMountStatus() {
   }
   std::printf("BetaDisk '%s' mounted, interleave %u:1", config::GivenDumpName(),
               static_cast<unsigned>(config::O_InterLeave + 1));
-  if (config::O_MediaType == 0) std::printf(", raw dump\n");
+  if (config::O_MediaType == 0 || image::FoundRaw(config::O_BetaDump.data())) std::printf(", raw dump\n");
   else if (config::O_MediaType == 1) std::printf("%s, Anadisk dump\n", config::_FIL_ ? " (fixed)" : " (auto)");
 }
 

@@ -115,22 +115,9 @@ bool PlausibleAnaHeader(const uint8_t* h) {
   return h[0] == 0 && h[1] == 0 && h[2] == 0 && h[4] >= 1 && h[4] <= kSectorsPerTrack;
 }
 
-// Without -M from any source, a file that cannot be an AnaDisk dump (its
-// first header is implausible, or it is no whole number of sector records)
-// but is a consistent raw TR-DOS disk is read raw: a forgotten -M0 must not
-// misread every .trd. An explicit -M1 and every real AnaDisk dump are left alone.
 void GuessRaw() {
   GuessedRaw = false;
-  if (config::_MTG_ || config::O_MediaType != kAnaDisk || ContainerKind) return;
-  long size = 0;
-  std::array<uint8_t, kTrackBytes> head{};
-  if (!host::FileSize(config::O_BetaDump.data(), &size) || size < kInfoOffset + kSectorSize) return;
-  const std::size_t got = host::ReadStart(config::O_BetaDump.data(), head.data(), head.size());
-  if (got < static_cast<std::size_t>(kInfoOffset + kSectorSize)) return;
-  const long record = kAnaHeaderSize + kSectorSize;
-  const bool anaDisk = PlausibleAnaHeader(head.data()) && size % record == 0;
-  if (anaDisk || size % kSectorSize != 0 || head[kInfoOffset + kInfoId] != kTrdosId || !CatalogueFits(head.data()))
-    return;
+  if (ContainerKind || !FoundRaw(config::O_BetaDump.data())) return;
   GuessedRaw = true;
   config::O_MediaType = 0;
   TrackSize = kTrackBytes;
@@ -150,6 +137,22 @@ bool CatalogueFits(const uint8_t* track0) {
     if (e[catalogue::kEntSector] >= kSectorsPerTrack || first + e[catalogue::kEntSectors] > sectors) return false;
   }
   return true;
+}
+
+// Without -M from any source, a file that cannot be an AnaDisk dump (its
+// first header is implausible, or it is no whole number of sector records)
+// but is a consistent raw TR-DOS disk is read raw: a forgotten -M0 must not
+// misread every .trd. An explicit -M1 and every real AnaDisk dump are left alone.
+bool FoundRaw(const char* path) {
+  if (config::_MTG_ || config::O_MediaType != kAnaDisk) return false;
+  long size = 0;
+  std::array<uint8_t, kTrackBytes> head{};
+  if (!host::FileSize(path, &size) || size < kInfoOffset + kSectorSize) return false;
+  if (host::ReadStart(path, head.data(), head.size()) < static_cast<std::size_t>(kInfoOffset + kSectorSize))
+    return false;
+  const long record = kAnaHeaderSize + kSectorSize;
+  const bool anaDisk = PlausibleAnaHeader(head.data()) && size % record == 0;
+  return !anaDisk && size % kSectorSize == 0 && head[kInfoOffset + kInfoId] == kTrdosId && CatalogueFits(head.data());
 }
 
 bool TrDosDisk(const uint8_t* track0) {

@@ -85,6 +85,12 @@ TEST(FirstRun, ExplicitMediaTypeFromAnySourceIsObeyed) {
   const kit::Run both = kit::RunVemo({"sh", "-p"}, opt);
   EXPECT_EQ(both.out, "boot\nscreen\nboot\nscreen\n");
   EXPECT_EQ(both.err, std::string(kGuessed) + "(INFO ) ExecShell: Exiting shell; 0 (fatal) error(s) encountered\n");
+  // The mount status line says how the next command will read the file.
+  opt.input = "mount -Fgood.trd\nmount\nmount -Fgood.ana\nmount\nmount -M1 -Fgood.trd\nmount\n";
+  EXPECT_EQ(kit::RunVemo({"sh", "-p", "-D3"}, opt).out,
+            "BetaDisk 'good.trd' mounted, interleave 1:1, raw dump\n"
+            "BetaDisk 'good.ana' mounted, interleave 1:1 (auto), Anadisk dump\n"
+            "BetaDisk 'good.trd' mounted, interleave 1:1 (auto), Anadisk dump\n");
 }
 
 // AnaDisk dumps are never taken for raw ones, also cut ones, and a file that
