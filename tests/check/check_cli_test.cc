@@ -323,6 +323,38 @@ TEST(CheckCli, ContainerImages) {
 
 // The sector-level containers, as real floppies are kept: clean, and with
 // damage the controller recorded (a failed data CRC, a sector without data).
+// What a container reader warns of is a finding of check (and json), so a
+// bad checksum never reads as a clean disk (issue 17).
+TEST(CheckCli, ContainerChecksumsAreFindings) {
+  struct Case {
+    const char* file;
+    std::function<kit::Bytes()> write;
+    std::string line;
+  };
+  const kit::Disk d = CleanDisk();
+  auto flipped = [](kit::Bytes b, std::size_t at) {
+    b.at(at) ^= 0xFF;
+    return b;
+  };
+  const std::vector<Case> cases = {
+      {"disk.scl", [&] { kit::Bytes b = kit::Scl(d); return flipped(b, b.size() - 1); },
+       "warning: reader: image: SCL checksum of 'disk.scl' is "},
+      {"disk.udi", [&] { kit::Bytes b = kit::Udi(kit::StoreDisk(d)); return flipped(b, b.size() - 1); },
+       "warning: reader: image: CRC32 of 'disk.udi' wrong (stored "},
+      {"disk.td0", [&] { return flipped(kit::Td0(kit::StoreDisk(d), false, "comment"), 12); },
+       "warning: reader: image: Comment CRC of 'disk.td0' wrong (stored "},
+      {"screen.$C", [&] { kit::Bytes b = kit::Hobeta(kit::LiveFiles(d)[1]); return flipped(b, 15); },
+       "warning: reader: image: Hobeta checksum of 'screen.$C' is "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const kit::Run r = RunCheck(c.write(), c.file);
+    EXPECT_EQ(r.out.rfind(c.line, 0), 0u) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), Summary(0, 1, 0));
+    EXPECT_EQ(r.status, kWarnings);
+  }
+}
+
 TEST(CheckCli, SectorImagesTellDamagedSectors) {
   struct Kind {
     const char* file;
