@@ -313,10 +313,11 @@ TEST(CheckCli, ContainerImages) {
             "damage: missing-sector: slot 1 \"screen.C\", track 1 side 0 sector 2: sector missing from the image "
             "(12 sectors from here)\n"
             "damage: missing-sector: slot 2 \"nums.D\", track 1 side 0 sector 14: sector missing from the image\n"
-            // What the reader reports is a finding too (issue 17; it was only on stderr).
-            "damage: reader: image: SCL image 'cut.scl' is cut 3332 bytes short; 'screen.C' read up to the cut, "
+            // What the reader reports is a finding too (issue 17; it was only on stderr);
+            // the sectors it lost are graded above by what uses them.
+            "warning: reader: image: SCL image 'cut.scl' is cut 3332 bytes short; 'screen.C' read up to the cut, "
             "later files as zeros\n" +
-                Summary(3, 0, 0));
+                Summary(2, 1, 0));
   EXPECT_NE(lost.err.find("(ERROR) ReadSCL: "), std::string::npos) << lost.err;
   EXPECT_EQ(lost.status, kDamage);
 }

@@ -30,6 +30,10 @@ constexpr int kMsgMissingSector = 50;
 constexpr int kMsgBadCrcSector = 51;
 constexpr int kMsgIgnoredSectors = 52;
 constexpr int kMsgSectorNote = 69;
+constexpr int kMsgArchiveCut = 54;  // an SCL or Hobeta file cut short
+constexpr int kMsgPadded = 64;      // cut behind a file's own bytes
+constexpr int kMsgImageCut = 66;    // a sector-level image cut short
+constexpr int kMsgTrackFault = 67;  // a track not read or read as blank
 constexpr int kMsgTrackDamage = 120;
 constexpr int kMsgImageDamage = 121;
 
@@ -232,7 +236,11 @@ void KeepReaderReport(int8_t level, int MsgNo, const char* text) {
   if (ReaderReports.size() >= kMaxReaderReports) return;
   ReaderReports.emplace_back();
   ReaderReport& r = ReaderReports.back();
-  r.level = level;
+  // A cut or a track that could not be read leaves its sectors missing, and
+  // the check grades those by what uses them: the message is a warning.
+  const bool sectorsTell = MsgNo == kMsgArchiveCut || MsgNo == kMsgPadded || MsgNo == kMsgImageCut ||
+                           MsgNo == kMsgTrackFault;
+  r.level = sectorsTell ? kWarn : level;
   std::snprintf(r.text.data(), r.text.size(), "%s", text + kLevelPart + name + 2);
   const std::size_t n = std::strlen(r.text.data());
   if (n > 0 && r.text[n - 1] == '\n') r.text[n - 1] = '\0';
