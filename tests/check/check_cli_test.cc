@@ -179,6 +179,45 @@ TEST(CheckCli, EveryPlantedFaultGivesItsLineAndStatus) {
        // Beyond every file: the next write loses nothing (issue 17; it was damage).
        "warning: first-free: info sector: first free sector 3/0, the catalogue gives 2/14 (logical track/sector)\n",
        kWarnings},
+      // A first free sector that sends the next write over a live file or the
+      // catalogue loses data: damage.
+      {"first-free inside a live file",
+       [](kit::Disk& d) {
+         kit::InfoSector(d)[kInfoFirstTrack] = 1;
+         kit::InfoSector(d)[kInfoFirstSector] = 5;
+       },
+       "damage: first-free: info sector: first free sector 1/5, the catalogue gives 2/14 (logical track/sector)\n",
+       kDamage},
+      {"first-free in track 0",
+       [](kit::Disk& d) {
+         kit::InfoSector(d)[kInfoFirstTrack] = 0;
+         kit::InfoSector(d)[kInfoFirstSector] = 12;
+       },
+       "damage: first-free: info sector: first free sector 0/12, the catalogue gives 2/14 (logical track/sector)\n",
+       kDamage},
+      {"over-catalogue",
+       [](kit::Disk& d) {
+         Slot(d, 0)[kEntTrack] = 0;
+         Slot(d, 0)[kEntSector] = 3;
+       },
+       "damage: over-catalogue: slot 0 \"boot.B\", track 0 side 0 sector 4: lies over the catalogue or the info "
+       "sector\n",
+       kDamage},
+      // No TR-DOS id, and no type and catalogue that hold together: one finding.
+      {"not-trdos without a disk type",
+       [](kit::Disk& d) {
+         kit::InfoSector(d)[kInfoId] = 0;
+         kit::InfoSector(d)[kInfoDescriptor] = 0;
+       },
+       "damage: not-trdos: image: no TR-DOS id (00h), disk type 00h is none: not a TR-DOS disk\n", kDamage,
+       "(ERROR) MountDisk: File 'disk.trd' probably not a BetaDisk; media descriptor: 00h\n"},
+      {"not-trdos with a catalogue that does not fit",
+       [](kit::Disk& d) {
+         kit::InfoSector(d)[kInfoId] = 0x20;
+         Slot(d, 1)[kEntSector] = 0x41;
+       },
+       "damage: not-trdos: image: no TR-DOS id (20h), the catalogue does not fit disk type 16h: not a TR-DOS disk\n",
+       kDamage},
       {"disk-type unknown", [](kit::Disk& d) { kit::InfoSector(d)[kInfoDescriptor] = 0x14; },
        "damage: disk-type: info sector: disk type 14h is none of 16h..19h\n", kDamage,
        "(ERROR) MountDisk: File 'disk.trd' probably not a BetaDisk; media descriptor: 14h\n"},
