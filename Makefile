@@ -2,19 +2,24 @@
 BUILD ?= build
 TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
-JOBS ?= 2
+# As many build jobs as the machine has cores.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps demo test test-sanitize clean
+.PHONY: all configure deps demo test test-sanitize clean
 
-all: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(TYPE) $(CMAKE_FLAGS) > /dev/null
+all: configure
 	cmake --build $(BUILD) -j$(JOBS)
+
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(TYPE) $(CMAKE_FLAGS) > /dev/null
 
 # Installs missing packages as root, or lists them.
 deps:
 	./tools/setup.sh
 
-demo: all
+# Only what the demo runs: the tool and the sample images, not the tests.
+demo: configure
+	cmake --build $(BUILD) -j$(JOBS) --target vemo sample
 	./tools/demo.sh $(BUILD)
 
 test: all

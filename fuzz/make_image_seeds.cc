@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bombs.h"
 #include "disk_builder.h"
 #include "sector_images.h"
 
@@ -48,6 +49,10 @@ int main(int argc, char** argv) {
   Seed("udi_fuzz", "plain", kit::Udi(s));
   Seed("udi_fuzz", "zlib", kit::Udi(s, true));
   Seed("udi_fuzz", "extended-header", kit::Udi(s, false, 8));
+  // Small cases of the layouts that once made the readers work for seconds.
+  Seed("td0_fuzz", "big-sectors", kit::Td0Bomb(7, 7000, false));
+  Seed("td0_fuzz", "big-sectors-packed", kit::Td0Bomb(7, 7000, true));
+  Seed("udi_fuzz", "ids-in-data", kit::UdiBomb(2, 3));
   Seed("fdi_fuzz", "plain", kit::Fdi(s));
   Seed("dsk_fuzz", "dsk", kit::Dsk(s, false));
   Seed("dsk_fuzz", "edsk", kit::Dsk(s, true));

@@ -151,6 +151,22 @@ void ContainerSeeds() {
   Seed("disk_fuzz", "hobeta-od-159-seek", Join({0x02, 0x03, 159, 0x00}, kit::Hobeta(files[1])));
 }
 
+// The new command words: every word on the sample dump (with a screen, so
+// that png draws), AnaDisk and container forms, and a line run twice.
+void WordsSeeds() {
+  const std::string t = "words_fuzz";
+  kit::Disk d = fuzz::SampleDisk();
+  kit::AddCode(d, "screen", 16384, fuzz::Letters(6912, 6));
+  const Bytes raw = fuzz::Cut(kit::RawDump(d), kit::kTrackBytes);
+  const char* words[] = {"cat", "png", "hob", "tap", "scl", "trd", "json", "check"};
+  for (uint8_t w = 0; w < 8; ++w) Seed(t, std::string("raw-") + words[w], Join({w, 0x00}, raw));
+  Seed(t, "raw-hob-twice-u", Join({0x92, 0x00}, raw));
+  Seed(t, "ana21-png-seek", Join({0x29, 0x00}, fuzz::SampleAna(2)));
+  const std::vector<kit::ArchivedFile> files = kit::LiveFiles(d);
+  Seed(t, "scl-tap-named", Join({0x03, 0x40}, kit::Scl(files)));
+  Seed(t, "hobeta-cat-named", Join({0x00, 0x80}, kit::Hobeta(files[0])));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_seeds CORPUS_DIR\n");
@@ -162,5 +178,6 @@ int main(int argc, char** argv) {
   ShellSeeds();
   CalcSeeds();
   ContainerSeeds();
+  WordsSeeds();
   return 0;
 }

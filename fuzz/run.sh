@@ -19,7 +19,9 @@ fi
 seconds=$1
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
-targets=(disk_fuzz shell_fuzz calc_fuzz scl_fuzz hobeta_fuzz td0_fuzz udi_fuzz fdi_fuzz dsk_fuzz check_fuzz)
+targets=(disk_fuzz shell_fuzz calc_fuzz scl_fuzz hobeta_fuzz td0_fuzz udi_fuzz fdi_fuzz dsk_fuzz check_fuzz words_fuzz)
+# TARGETS="td0_fuzz udi_fuzz" fuzz/run.sh SECONDS runs only those.
+[ -n "${TARGETS:-}" ] && read -r -a targets <<< "$TARGETS"
 
 cmake -S "$root" -B "$build" -DVEMO_FUZZ=ON -DVEMO_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ > /dev/null
@@ -29,8 +31,13 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 # Dumps are a few tracks long; a longer input only slows the disk target down.
+# The Teledisk and UDI targets take inputs as large as the small files that
+# once made their readers work for seconds (130 KB, 92 KB), and an input that
+# takes longer than a second there is a finding: the readers' work is bounded.
 declare -A max_len=([disk_fuzz]=40000 [shell_fuzz]=4096 [calc_fuzz]=4096 [scl_fuzz]=70000 [hobeta_fuzz]=70000
-                   [td0_fuzz]=40000 [udi_fuzz]=40000 [fdi_fuzz]=40000 [dsk_fuzz]=40000 [check_fuzz]=40000)
+                   [td0_fuzz]=262144 [udi_fuzz]=262144 [fdi_fuzz]=40000 [dsk_fuzz]=40000 [check_fuzz]=40000
+                   [words_fuzz]=70000)
+declare -A time_limit=([td0_fuzz]=1 [udi_fuzz]=1)
 
 mkdir -p "$build/logs" "$build/artifacts"
 rm -f "$build"/artifacts/*
@@ -45,7 +52,7 @@ for t in "${targets[@]}"; do
   dict=()
   [ -f "$root/fuzz/$t.dict" ] && dict=(-dict="$root/fuzz/$t.dict")
   "$build/fuzz/$t" "$build/corpus/$t" "$root/fuzz/corpus/$t" "${dict[@]}" \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="${max_len[$t]}" \
+    -max_total_time="$seconds" -timeout="${time_limit[$t]:-10}" -rss_limit_mb=2048 -max_len="${max_len[$t]}" \
     -close_fd_mask=3 -fork=1 -ignore_crashes=1 -artifact_prefix="$build/artifacts/$t-" \
     > "$build/logs/$t.log" 2>&1 &
   pids+=($!)

@@ -107,7 +107,7 @@ void MakeEntry(const uint8_t* BDirp, int8_t Command) {
   }
   if (Command == kLs) {
     if (config::_LNG_) DirInfo(Dp, Word(BDirp + kOffWord9), Word(BDirp + kOffWord11), sectors);
-    else std::printf("%s\n", e.Filename.data());
+    else std::printf("%s\n", ListedName(e.Filename.data()));
   }
   ++Dp;
 }

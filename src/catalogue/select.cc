@@ -6,6 +6,7 @@
 #include "catalogue/directory.h"
 #include "config/sources.h"
 #include "diag/messages.h"
+#include "host/host.h"
 #include "image/geometry.h"
 
 namespace catalogue {
@@ -15,6 +16,12 @@ constexpr int kPatternLen = 8;
 constexpr int kLeadingStar = 1;
 constexpr int kTrailingStar = 2;
 constexpr const char* Type[] = {"BASIC", "CODE", "DATA"};
+constexpr uint8_t kFirstShown = 0x20;
+constexpr uint8_t kDelete = 0x7F;
+constexpr char kControlShown = '?';
+
+constexpr std::size_t kMaxListed = 16;  // names, labels and passwords fit
+std::array<char, kMaxListed + 1> Listed;  // the last name made safe for a terminal
 
 bool Matches(const char* name, const char* pattern) {
   std::array<char, kPatternLen + 1> ListID{};
@@ -58,6 +65,19 @@ void PrintLongHeader() {
       "==============================================================================\n");
 }
 
+const char* ListedName(const char* name) {
+  // Asked once: standard output does not change during a run.
+  static const bool terminal = host::IsTerminal(stdout);
+  if (!terminal) return name;
+  std::size_t i = 0;
+  for (; name[i] && i < kMaxListed; ++i) {
+    const auto c = static_cast<uint8_t>(name[i]);
+    Listed[i] = c < kFirstShown || c == kDelete ? kControlShown : name[i];
+  }
+  Listed[i] = '\0';
+  return Listed.data();
+}
+
 void DirInfo(uint8_t Entry, uint16_t Address, uint16_t Length, uint8_t NoSect) {
   diag::Trace("DirInfo", "(unsigned char)Entry=%u (unsigned)Address=%u (unsigned)Length=%u (unsigned char)NoSect=%u\n",
               Entry, static_cast<unsigned>(Address), static_cast<unsigned>(Length), NoSect);
@@ -66,7 +86,7 @@ void DirInfo(uint8_t Entry, uint16_t Address, uint16_t Length, uint8_t NoSect) {
   unsigned fysSd = image::LogTk_to_FysSd(e.FLtk);
   unsigned firstAbs = image::LogTS_to_AbsSc(e.FLtk, e.FLsc);
   unsigned lastAbs = image::LogTS_to_AbsSc(e.LLtk, e.LLsc);
-  std::printf("%-8s  %-5s  %5u   %5u  %3u   %2u/%1u/%02u   %4u   %4u  %3u %3u/%02u %3u/%02u\n", e.Filename.data(),
+  std::printf("%-8s  %-5s  %5u   %5u  %3u   %2u/%1u/%02u   %4u   %4u  %3u %3u/%02u %3u/%02u\n", ListedName(e.Filename.data()),
               Type[e.Type - 'B'], static_cast<unsigned>(Address), static_cast<unsigned>(Length), e.NEG, fysTk, fysSd,
               e.FLsc + 1u, firstAbs, lastAbs, NoSect, e.FLtk, e.FLsc, e.LLtk, e.LLsc);
 }

@@ -471,6 +471,7 @@ void MakeCheck() {
   std::printf("summary: damage %d, warnings %d, notes %d\n", counts[kDamage], counts[kWarning], counts[kNote]);
   if (counts[kDamage]) diag::RaiseStatus(diag::kStatusDamage);
   else if (counts[kWarning]) diag::RaiseStatus(diag::kStatusFindings);
+  exports::StandardOutputWritten("MakeCheck");  // a report that did not arrive is no success
   // Names that select nothing must not read as a clean disk.
   if (config::FileList && SelectedEntries() == 0) exports::NothingSelected(nullptr, "MakeCheck");
 }

@@ -1,5 +1,7 @@
 #include "config/sources.h"
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,6 +26,31 @@ namespace {
 constexpr int8_t kCp = 3;
 constexpr const char* kIniName = "vemo.ini";
 constexpr int kMessageTooLong = 29;
+constexpr int kMsgIniAgain = 105;  // init-file name
+
+// An init file being read right now, known by identity: a file reached again
+// through another name or link is the same file.
+struct IniFile {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool told = false;  // its "already being read" message was given
+};
+std::array<IniFile, kMaxIniNesting> IniStack;  // IniDepth of them in use
+
+// True (and one message for the file) when the init file at path is one of
+// those being read: reading it again would only repeat what it sets, and a
+// file naming itself k times would be read k to the power of the nesting.
+bool AlreadyBeingRead(const char* path, IniFile* id) {
+  if (!host::FileIdentity(path, &id->device, &id->inode)) return false;
+  for (int i = 0; i < IniDepth; ++i) {
+    IniFile& f = IniStack[static_cast<std::size_t>(i)];
+    if (f.device != id->device || f.inode != id->inode) continue;
+    if (!f.told) diag::Say(diag::kWarn, kMsgIniAgain, diag::EStat[diag::kWarn], "GetIniOptions", path);
+    f.told = true;
+    return true;
+  }
+  return false;
+}
 
 using diag::kDebug;
 using diag::kError;
@@ -156,7 +183,9 @@ void GetIniOptions(const char* INIfile, int8_t _INI_) {
               INIfile);
     return;
   }
-  // An init file naming itself through -I would otherwise be read for ever.
+  IniFile id;
+  if (AlreadyBeingRead(INIfile, &id)) return;
+  // Distinct init files naming each other are cut at this depth.
   if (IniDepth >= kMaxIniNesting) {
     diag::Say(kError, 35, diag::EStat[kError], "GetIniOptions", "read", "init", INIfile);
     return;
@@ -167,6 +196,7 @@ void GetIniOptions(const char* INIfile, int8_t _INI_) {
     return;
   }
   diag::Say(kDebug, 31, diag::EStat[kDebug], "GetIniOptions", diag::Addr(lines), INIfile);
+  IniStack[static_cast<std::size_t>(IniDepth)] = id;
   ++IniDepth;
   try {
     GetOptions(lines);

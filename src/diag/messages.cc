@@ -4,9 +4,12 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
+#include "config/options.h"
 #include "config/settings.h"
 #include "extract/copy.h"
+#include "host/host.h"
 #include "image/mount.h"
 
 namespace diag {
@@ -143,7 +146,7 @@ const char* const EMsg[kMessageCount] = {
     "",  // 103 free
     "",  // 104 free
     // ---- Hostile input: init files, failed writes, names: 105..119
-    "",  // 105 free
+    "(%s) %s: Init-file '%s' is already being read; not read again\n",
     "",  // 106 free
     "",  // 107 free
     "",  // 108 free
@@ -175,7 +178,7 @@ const char* const EMsg[kMessageCount] = {
     "",  // 133 free
     "",  // 134 free
     // ---- Decoding speed and the shell's kept disk: 135..149
-    "",  // 135 free
+    "(%s) %s: %s image '%s' is too large to read (%lu bytes, at most %lu)\n",
     "",  // 136 free
     "",  // 137 free
     "",  // 138 free
@@ -248,6 +251,7 @@ const char* const EMsg[kMessageCount] = {
 // ---- State ----------------------------------------------------------------
 int8_t ErrLvl = 0;
 uint16_t Fatals = 0;
+unsigned long Raised = 0;
 int CommandStatus = 0;
 Listener OnReport = nullptr;
 
@@ -269,6 +273,7 @@ unsigned Wide(int8_t v) { return static_cast<uint16_t>(static_cast<int16_t>(v));
 void Fatal() {
   // The host file of an abandoned copy is kept with what was written so far.
   extract::CloseHostFile();
+  host::DiscardPending();  // a new file of another form that was not complete
   if (config::_CAL_) EndProcess(ErrLvl);
   image::CleanUp();
   throw ShellRecovery{static_cast<uint16_t>(Fatals + 1)};
@@ -287,10 +292,32 @@ unsigned long Addr(const void* p) { return static_cast<unsigned long>(reinterpre
 
 namespace {
 
+constexpr std::size_t kShownMessageSize = 1024;
+
+// A message for a terminal: the names it quotes come from disks and may hold
+// control bytes that would drive the terminal; each shows as '?' (a line
+// break too, where the text has only its closing one), as GNU ls does.
+void PrintForTerminal(const char* format, va_list ap) {
+  std::array<char, kShownMessageSize> text{};
+  std::vsnprintf(text.data(), text.size(), format, ap);
+  const char* lastBreak = std::strrchr(format, '\n');
+  const bool oneLine = lastBreak && lastBreak == std::strchr(format, '\n') && lastBreak[1] == '\0';
+  const std::size_t n = std::strlen(text.data());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<uint8_t>(text[i]);
+    const bool lineBreak = c == '\n' && (!oneLine || i + 1 == n);
+    if ((c < ' ' && !lineBreak) || c == 0x7F) text[i] = '?';
+  }
+  std::fputs(text.data(), stderr);
+}
+
 // Prints the message and tells whether it is fatal.
 bool Print(int MsgNo, va_list ap) {
+  // Asked once: standard error does not change during a run.
+  static const bool terminal = host::IsTerminal(stderr);
   std::fflush(stdout);
-  std::vfprintf(stderr, EMsg[MsgNo], ap);
+  if (terminal) PrintForTerminal(EMsg[MsgNo], ap);
+  else std::vfprintf(stderr, EMsg[MsgNo], ap);
   std::fflush(stderr);
   return ErrLvl == kFatal || (config::O_DbgLvl == kError && ErrLvl >= kError);
 }
@@ -306,6 +333,7 @@ void ErrMsg(int MsgNo, ...) {
 }
 
 void Say(int8_t level, int MsgNo, ...) {
+  ++Raised;
   if (OnReport && level >= kWarn && level <= kError) {
     std::array<char, kHeardSize> text{};
     va_list heard;
@@ -344,9 +372,11 @@ void TraceArgs(const char* name, char** args, const char* varName, const char* p
 
 void ShowSettings(const char* funct, const char* setting, const char* moment) {
   using namespace config;
+  // The -F value as given: one too long to mount is shown whole, never cut
+  // to the name of another file.
   ErrMsg(kSettingsDump, EStat[ErrLvl], funct, setting, moment, static_cast<unsigned>(O_odTrk),
          Wide(O_DbgLvl), Wide(O_DataType), Wide(O_ConverType), Wide(O_MediaType), Wide(O_InterLeave),
-         O_DataChar, O_BetaDump.data(), O_Prompt.data(), TrueFalse(_LNG_), TrueFalse(_FSL_),
+         O_DataChar, GivenDumpName(), O_Prompt.data(), TrueFalse(_LNG_), TrueFalse(_FSL_),
          TrueFalse(_SEF_), TrueFalse(_FDC_), TrueFalse(_SMS_), TrueFalse(_ASC_));
 }
 

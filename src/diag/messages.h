@@ -24,6 +24,7 @@ extern const char* const EMsg[kMessageCount];  // message texts by number
 // ---- State --------------------------------------------------------------
 extern int8_t ErrLvl;     // level of the message or trace being considered
 extern uint16_t Fatals;   // fatal messages since the shell started
+extern unsigned long Raised;  // messages raised, admitted or not, since the process started
 
 // ---- Exit status of a command line ---------------------------------------
 // The classic seven end with 0; the newer command words report through these.

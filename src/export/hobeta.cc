@@ -29,8 +29,8 @@ void WriteHobeta() {
   header[kChecksum] = static_cast<uint8_t>(sum & 0xFF);
   header[kChecksum + 1] = static_cast<uint8_t>(sum >> 8);
   std::array<char, kHostNameSize> name{};
-  HobetaName(name.data());
-  std::FILE* file = OpenTarget(name.data(), kOperation);
+  const std::size_t nameLen = HobetaName(name.data());
+  std::FILE* file = OpenTarget(name.data(), nameLen, kOperation);
   if (!file) return;
   WriteTarget(file, header.data(), header.size(), kOperation);
   WriteTarget(file, File.data.data(), File.allocated, kOperation);

@@ -30,7 +30,7 @@ using catalogue::kInfoLabel;
 using catalogue::kLabelLen;
 using catalogue::Word;
 
-constexpr int kIndent = 2;
+constexpr int kCompact = -1;  // dump's indent for no line breaks at all
 constexpr int8_t kAnaDisk = 1;
 constexpr uint8_t kFirstPrintable = 0x20;
 constexpr uint8_t kLastPrintable = 0x7E;
@@ -213,8 +213,11 @@ void MakeJson() {
   doc["image"] = ImageObject();
   doc["entries"] = Entries;
   Entries = Json();
-  const std::string text = doc.dump(kIndent, ' ', false, Json::error_handler_t::replace);
+  // Compact: the same document for every reader, in a fraction of the time
+  // and bytes that indenting takes.
+  const std::string text = doc.dump(kCompact, ' ', false, Json::error_handler_t::replace);
   std::printf("%s\n", text.c_str());
+  StandardOutputWritten("MakeJson");  // a document cut short is no success
   // Names that select nothing must not read as an empty disk.
   if (config::FileList && selected == 0) NothingSelected(nullptr, "MakeJson");
 }

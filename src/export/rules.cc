@@ -43,7 +43,6 @@ constexpr uint8_t kLastSafe = 0x7E;
 constexpr char kReplacement = '_';
 constexpr const char* kNoName = "noname";
 constexpr const char* kHobetaMark = ".$";
-constexpr const char* kTempTemplate = "vemoXXXXXX";
 constexpr int kDigits = 10;
 
 bool WriteFailed = false;  // a write to the file last opened failed
@@ -68,19 +67,18 @@ std::string GivenNames() {
   return names;
 }
 
-// File's name as ls shows it, made safe; "noname" when nothing is left.
-void SafeBase(char* out) {
+// File's name as ls shows it, made safe; "noname" when nothing is left. It
+// never begins with '.' (a hidden file, or "." and "..") or '-' (taken for an
+// option by the tools that get it).
+std::size_t SafeBase(char* out) {
   const char* name = File.name.data();
   std::strcpy(out, *name ? name : kNoName);
   MakeSafe(out);
+  if (out[0] == '.' || out[0] == '-') out[0] = kReplacement;
+  return std::strlen(out);
 }
 
 void SetTarget(const std::string& path) { std::memcpy(Target.data(), path.c_str(), path.size() + 1); }
-
-std::FILE* Opened(std::FILE* file) {
-  WriteFailed = false;
-  return file;
-}
 
 std::FILE* NotOpened(const char* operation) {
   diag::Say(kError, kMsgOpen, EStat[kError], operation, Target.data());
@@ -88,26 +86,80 @@ std::FILE* NotOpened(const char* operation) {
   return nullptr;
 }
 
-// A unique file beside the wanted one, once its ten digit names are taken.
-std::FILE* OpenTemporary(std::size_t dirLen, const char* operation) {
-  SetTarget(std::string(Target.data(), dirLen) + kTempTemplate);
-  if (!host::MakeUniqueFile(Target.data())) return NotOpened(operation);
-  std::FILE* file = host::OpenFile(Target.data(), "wb");
-  return file ? Opened(file) : NotOpened(operation);
+// The file being written lives under TempPath, beside Target, until it is complete.
+std::string TempPath;
+bool PerFile = false;       // Target is a name made by OpenTarget (digit names may follow)
+std::size_t DigitAt = 0;    // where a digit goes in Target
+int Digit = -1;             // -1 the wanted name, 0..9 a digit name, kDigits none left
+
+// From Digit on, the first name nobody has taken; kDigits when none is left.
+void FindFreeName() {
+  for (; Digit < kDigits; ++Digit) {
+    if (Digit >= 0) Target[DigitAt] = static_cast<char>('0' + Digit);
+    if (!host::NameTaken(Target.data())) return;
+  }
 }
 
-// Closes file; true when every byte reached the host.
+std::FILE* OpenTemp(const char* operation) {
+  WriteFailed = false;
+  std::FILE* file = host::CreateTempBeside(Target.data(), &TempPath);
+  return file ? file : NotOpened(operation);
+}
+
+// Every digit name taken: the temporary file keeps its own unique name.
+void KeepTempName() {
+  const char* base = TempPath.c_str() + TempPath.rfind(host::kSeparator) + 1;
+  const std::size_t dirLen = std::strlen(config::TgtDir.data());
+  SetTarget(std::string(Target.data(), dirLen) + base);
+  host::KeepPending();
+  TempPath.clear();
+}
+
+// Gives the complete temporary file its name; a name taken meanwhile is
+// never replaced (the next digit name, or for a single target a refusal).
+bool Publish(const char* operation) {
+  for (;;) {
+    if (PerFile && Digit >= kDigits) {
+      KeepTempName();
+      return true;
+    }
+    switch (host::PublishNew(TempPath.c_str(), Target.data())) {
+      case host::Publish::kDone: TempPath.clear(); return true;
+      case host::Publish::kFailed:
+        host::DiscardNew(TempPath.c_str());
+        TempPath.clear();
+        NotOpened(operation);
+        return false;
+      case host::Publish::kTaken: break;
+    }
+    if (!PerFile) {
+      host::DiscardNew(TempPath.c_str());
+      TempPath.clear();
+      diag::Say(kFatal, diag::kMsgTargetExists, EStat[kFatal], operation, Target.data());
+      Fail();
+      return false;
+    }
+    ++Digit;
+    FindFreeName();
+  }
+}
+
+// Closes file and gives it its name; true when every byte reached the host.
+// A file that failed is removed: no partial target is left behind.
 bool Closed(std::FILE* file, const char* operation) {
   if (std::fflush(file) != 0 && !WriteFailed) {
     WriteFailed = true;
     diag::Say(kError, kMsgWrite, EStat[kError], operation, "data", Target.data());
   }
-  if (std::fclose(file) != 0 && !WriteFailed) {
+  if (host::CloseNew(file) != 0 && !WriteFailed) {
     WriteFailed = true;
     diag::Say(kError, kMsgClose, EStat[kError], operation, "clos", Target.data());
   }
-  if (WriteFailed) Fail();
-  return !WriteFailed;
+  if (!WriteFailed) return Publish(operation);
+  host::DiscardNew(TempPath.c_str());
+  TempPath.clear();
+  Fail();
+  return false;
 }
 
 }  // namespace
@@ -156,25 +208,31 @@ void MakeSafe(char* name) {
   }
 }
 
-void HostName(char* out) {
-  SafeBase(out);
-  std::size_t n = std::strlen(out);
+std::size_t HostName(char* out) {
+  const std::size_t name = SafeBase(out);
+  std::size_t n = name;
   out[n++] = '.';
   catalogue::ShownExtension(File.entry.data(), out + n);
   MakeSafe(out + n);
+  return name;
 }
 
-void HobetaName(char* out) {
-  SafeBase(out);
+std::size_t HobetaName(char* out) {
+  const std::size_t name = SafeBase(out);
   std::strcat(out, kHobetaMark);
   const std::size_t n = std::strlen(out);
   out[n] = static_cast<char>(File.entry[catalogue::kEntType]);
   out[n + 1] = '\0';
   MakeSafe(out + n);
+  return name;
 }
 
-std::FILE* OpenTarget(const char* base, const char* operation, const char* suffix) {
-  const std::string path = std::string(config::TgtDir.data()) + (*base ? base : kNoName) + suffix;
+std::FILE* OpenTarget(const char* base, std::size_t nameLen, const char* operation, const char* suffix) {
+  if (!*base) {
+    base = kNoName;
+    nameLen = std::strlen(kNoName);
+  }
+  const std::string path = std::string(config::TgtDir.data()) + base + suffix;
   if (path.size() >= kTargetSize) {
     diag::Say(kError, diag::kMsgPathTooLong, EStat[kError], operation, path.c_str(),
               static_cast<unsigned>(kTargetSize - 1));
@@ -182,17 +240,14 @@ std::FILE* OpenTarget(const char* base, const char* operation, const char* suffi
     return nullptr;
   }
   SetTarget(path);
-  const std::size_t last = path.size() - std::strlen(suffix) - 1;
-  // The wanted name first, then its last character replaced by each digit.
-  for (int digit = -1; digit < kDigits; ++digit) {
-    if (digit >= 0) Target[last] = static_cast<char>('0' + digit);
-    if (host::Exists(Target.data())) continue;
-    std::FILE* file = host::OpenFile(Target.data(), "wbx");
-    if (file) return Opened(file);
-    // Taken between the test and the creation: try the next name.
-    if (!host::Exists(Target.data())) return NotOpened(operation);
-  }
-  return OpenTemporary(std::strlen(config::TgtDir.data()), operation);
+  // The wanted name first, then the last character of its name part
+  // replaced by each digit: the extension, which tells the type, stays.
+  PerFile = true;
+  const std::size_t nameEnd = nameLen > 0 && nameLen <= std::strlen(base) ? nameLen : std::strlen(base);
+  DigitAt = std::strlen(config::TgtDir.data()) + nameEnd - 1;
+  Digit = -1;
+  FindFreeName();
+  return OpenTemp(operation);
 }
 
 void RefuseExistingTarget(const char* operation) {
@@ -203,10 +258,14 @@ void RefuseExistingTarget(const char* operation) {
 std::FILE* OpenTargetFile(const char* operation) {
   RefuseExistingTarget(operation);
   SetTarget(config::TgtFile.data());
-  std::FILE* file = host::OpenFile(Target.data(), "wbx");
-  if (file) return Opened(file);
-  RefuseExistingTarget(operation);
-  return NotOpened(operation);
+  PerFile = false;
+  return OpenTemp(operation);
+}
+
+void AbandonTarget(std::FILE* file) {
+  host::CloseNew(file);
+  host::DiscardNew(TempPath.c_str());
+  TempPath.clear();
 }
 
 bool WriteTarget(std::FILE* file, const uint8_t* bytes, std::size_t count, const char* operation) {
@@ -234,6 +293,13 @@ bool CloseTarget(std::FILE* file, const char* what, const char* operation) {
   if (!Closed(file, operation)) return false;
   diag::Say(kInfo, kMsgWritten, EStat[kInfo], operation, what, Target.data());
   return true;
+}
+
+bool StandardOutputWritten(const char* operation) {
+  if (host::OutputReached(stdout)) return true;
+  diag::Say(kError, kMsgWrite, EStat[kError], operation, "text", "standard output");
+  Fail();
+  return false;
 }
 
 bool CloseTargetFile(std::FILE* file, unsigned files, const char* operation) {

@@ -48,21 +48,27 @@ extern std::array<char, kTargetSize> Target;  // the host file last opened by Op
 // Replaces in place every byte a host name cannot safely hold (separators,
 // control bytes, bytes above 7Eh and the characters DOS forbids) with '_'.
 void MakeSafe(char* name);
-// File's name.ext as TR-DOS shows it, made safe ("noname" for an empty name).
-void HostName(char* out);
-// File's Hobeta name: the name made safe, ".$" and the type letter.
-void HobetaName(char* out);
-// Creates TgtDir + base exclusively, never replacing a file: when the name is
-// taken its last character becomes '0'..'9' in turn, as cp does, and when all
-// ten are taken too a unique "vemoXXXXXX" is made. Null (message, exit status
-// diag::kStatusIncomplete) when nothing could be created.
+// File's name.ext as TR-DOS shows it, made safe ("noname" for an empty name;
+// a leading '.' or '-' becomes '_'). Returns the length of the name part.
+std::size_t HostName(char* out);
+// File's Hobeta name: the name made safe, ".$" and the type letter. Returns
+// the length of the name part.
+std::size_t HobetaName(char* out);
+// Opens a new file for TgtDir + base, never replacing a file: when the name is
+// taken (a dangling link too) the last character of its name part (the first
+// nameLen characters of base) becomes '0'..'9' in turn, as cp does, and when all ten are taken too the file keeps a unique name
+// "vemoXXXXXX". The bytes go to a temporary file beside the target, which
+// takes the name only when closed complete (CloseTarget). Null (message, exit
+// status diag::kStatusIncomplete) when nothing could be created.
 // suffix, when given, follows base and stays as it is (png keeps ".png").
-std::FILE* OpenTarget(const char* base, const char* operation, const char* suffix = "");
+std::FILE* OpenTarget(const char* base, std::size_t nameLen, const char* operation, const char* suffix = "");
 // The single target file of tap, scl and the like (TgtFile): an existing one
 // is refused with a fatal message before anything is written; null (message,
 // exit status raised) when it cannot be created.
 void RefuseExistingTarget(const char* operation);
 std::FILE* OpenTargetFile(const char* operation);
+// Closes a file opened above and removes it: it never takes its name.
+void AbandonTarget(std::FILE* file);
 // Writes count bytes to a file opened above; after a failed write (one
 // message) nothing more is written to it and false is returned.
 bool WriteTarget(std::FILE* file, const uint8_t* bytes, std::size_t count, const char* operation);
@@ -73,10 +79,14 @@ bool WriteTarget(std::FILE* file, const uint8_t* bytes, std::size_t count, const
 // unwritten. Every command word that takes names calls this when it found
 // none to work on (json and check only when names were given).
 void NothingSelected(const char* target, const char* operation);
-// Flushes and closes a file opened above. On success: the message that names
+// Flushes and closes a file opened above and gives it its name. On success: the message that names
 // what was written (what: a catalogue name, or a count of files), true. On a
-// failed write: an error message, exit status raised, false.
+// failed write: an error message, exit status raised, the file removed, false.
 bool CloseTarget(std::FILE* file, const char* what, const char* operation);
+// Checks that the text written to standard output reached it (flush and
+// close included); otherwise one error message and the exit status
+// diag::kStatusIncomplete. False when it failed.
+bool StandardOutputWritten(const char* operation);
 // Counts for the message of a target file that takes several catalogue files.
 bool CloseTargetFile(std::FILE* file, unsigned files, const char* operation);
 

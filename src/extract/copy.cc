@@ -1,6 +1,8 @@
 #include "extract/copy.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "catalogue/directory.h"
 #include "catalogue/scan.h"
@@ -13,6 +15,7 @@
 #include "image/containers/container.h"
 #include "image/geometry.h"
 #include "image/track.h"
+#include "util/strings.h"
 
 namespace extract {
 
@@ -53,10 +56,15 @@ bool DamagedExtent(const DirEntry& e) {
   return e.FLsc >= image::kSectorsPerTrack || e.FLtk >= tracks || e.LLtk >= tracks || DataRange(e) <= 0;
 }
 
+std::string DOSFtemp;  // where DOSFp writes until the file is complete; "" when DOSFname itself
+
 bool OpenHostFile(const char* name) {
-  // A name made by the temporary-name operation exists already and is ours;
-  // any other is created exclusively, so no existing file is ever replaced.
-  DOSFp = host::OpenFile(name, DOSFcreated ? "wb" : "wbx");
+  // A name made by the temporary-name operation was created with its stream
+  // and is ours; any other file is written beside its name and takes it only
+  // once complete, never replacing a file.
+  DOSFtemp.clear();
+  // A method without collision naming leaves a taken name alone: the file is skipped.
+  if (!DOSFcreated) DOSFp = host::NameTaken(name) ? nullptr : host::CreateTempBeside(name, &DOSFtemp);
   if (!DOSFp) {
     diag::Say(kError, 15, EStat[kError], "CopyFile", name);
     return false;
@@ -64,6 +72,34 @@ bool OpenHostFile(const char* name) {
   if (std::setvbuf(DOSFp, OutBuf.data(), _IOFBF, kOutBufSize) != 0)
     diag::Say(kError, 16, EStat[kError], "CopyFile", name);
   return true;
+}
+
+// The closed host file takes its name; one whose bytes did not all reach the
+// host is removed instead. A name taken meanwhile is never replaced: the file
+// then keeps its unique temporary name, which message 26 tells.
+void FinishHostFile(bool complete) {
+  if (DOSFtemp.empty()) {
+    if (complete) host::KeepPending();
+    else host::DiscardNew(DOSFname.data());
+    return;
+  }
+  if (!complete) {
+    host::DiscardNew(DOSFtemp.c_str());
+    return;
+  }
+  const host::Publish done = host::PublishNew(DOSFtemp.c_str(), DOSFname.data());
+  if (done == host::Publish::kDone) return;
+  if (done == host::Publish::kFailed) {
+    host::DiscardNew(DOSFtemp.c_str());
+    diag::Say(kError, 15, EStat[kError], "CopyFile", DOSFname.data());
+    return;
+  }
+  host::KeepPending();
+  const std::size_t dirLen = static_cast<std::size_t>(util::basename(DOSFname.data()) - DOSFname.data());
+  const std::string wanted = DOSFname.data() + dirLen;
+  const std::string kept = std::string(DOSFname.data(), dirLen) + util::basename(DOSFtemp.c_str());
+  std::memcpy(DOSFname.data(), kept.c_str(), kept.size() + 1);
+  diag::Say(kWarn, 26, EStat[kWarn], "PatchName", DOSFname.data() + dirLen, wanted.c_str());
 }
 
 void WriteHeader(uint8_t Dirp, int8_t FType) {
@@ -79,7 +115,7 @@ void WriteHeader(uint8_t Dirp, int8_t FType) {
 bool CloseDOSFile() {
   std::FILE* fp = DOSFp;
   DOSFp = nullptr;
-  return std::fclose(fp) == 0;
+  return host::CloseNew(fp) == 0;
 }
 
 // Buffered bytes fail only when they reach the file: a failed flush is a
@@ -117,7 +153,9 @@ int CopyDamaged(uint8_t Dirp) {
   const char* name = GetName(e.Filename.data(), static_cast<uint8_t>(FType));
   if (!name || !OpenHostFile(name)) return -1;
   diag::Say(kWarn, diag::kMsgDamagedExtent, EStat[kWarn], "CopyFile", e.Filename.data());
-  if (!CloseDOSFile()) diag::Say(kError, 12, EStat[kError], "CopyFile", "clos", DOSFname.data());
+  WriteFailed = !CloseDOSFile();
+  if (WriteFailed) diag::Say(kError, 12, EStat[kError], "CopyFile", "clos", DOSFname.data());
+  FinishHostFile(!WriteFailed);
   return 0;
 }
 
@@ -147,7 +185,10 @@ long DataRange(const DirEntry& e) {
 }
 
 void CloseHostFile() {
-  if (DOSFp) CloseDOSFile();
+  if (!DOSFp) return;
+  // What reached the host before a failed read is kept; a failed write is not.
+  const bool closed = CloseDOSFile();
+  FinishHostFile(closed && !WriteFailed);
 }
 
 void MakeCopy() {
@@ -179,6 +220,7 @@ int CopyFile(uint8_t Dirp) {
   FlushDOSFile();
   bool closed = CloseDOSFile();
   if (!closed) diag::Say(kError, 12, EStat[kError], "CopyFile", "clos", DOSFname.data());
+  FinishHostFile(closed && !WriteFailed);
   // A file whose bytes did not all reach the host is never reported copied.
   return reached && closed && !WriteFailed ? 0 : 1;
 }

@@ -84,7 +84,8 @@ const char* GetName(const char* BDiskname, uint8_t Type) {
   }
   std::memcpy(DOSFname.data(), name.c_str(), name.size() + 1);
   DOSFcreated = false;
-  if (!host::Exists(DOSFname.data())) return DOSFname.data();
+  // A dangling link is a taken name too: it is never written through.
+  if (!host::NameTaken(DOSFname.data())) return DOSFname.data();
   const auto baseLen = static_cast<uint16_t>(name.size() - BaseStart(name));
   const auto dirPart = static_cast<uint16_t>(name.size() - baseLen);
   switch (config::O_ConverType) {
@@ -108,7 +109,7 @@ void PatchName(uint16_t DirLen, uint16_t PatchPos, bool Warning) {
   const char remembered = PatchHead ? Headname[PatchPos] : '\0';
   DOSFname[P] = '0';
   if (PatchHead) Headname[PatchPos] = '0';
-  while (host::Exists(DOSFname.data()) && DOSFname[P] <= '9') {
+  while (host::NameTaken(DOSFname.data()) && DOSFname[P] <= '9') {
     ++DOSFname[P];
     if (PatchHead) ++Headname[PatchPos];
   }
@@ -122,7 +123,9 @@ void PatchName(uint16_t DirLen, uint16_t PatchPos, bool Warning) {
     return;
   }
   std::memcpy(DOSFname.data(), temp.c_str(), temp.size() + 1);
-  if (!host::MakeUniqueFile(DOSFname.data())) {
+  // Made with its stream, which is kept: never reopened by name.
+  DOSFp = host::CreateUniqueFile(DOSFname.data());
+  if (!DOSFp) {
     DOSFname[0] = '\0';
     return;
   }

@@ -13,6 +13,7 @@
 #include "extract/copy.h"
 #include "front/shell.h"
 #include "front/verbs.h"
+#include "host/host.h"
 #include "image/geometry.h"
 #include "image/mount.h"
 #include "reports/diskinfo.h"
@@ -29,6 +30,7 @@ constexpr std::size_t kCommandLen = 2;
 // What must not outlive the process: open files and the heap vectors.
 void ReleaseAll() {
   extract::CloseHostFile();
+  host::DiscardPending();
   if (config::_BFO_ && image::BetaDumpFp) std::fclose(image::BetaDumpFp);
   config::_BFO_ = 0;
   config::DropFileList(nullptr);
@@ -51,8 +53,8 @@ void Execute(int8_t OSCmd) {
   diag::Trace("Execute", "(char)OSCmd=%u\n", static_cast<unsigned>(static_cast<uint8_t>(OSCmd)));
   const uint8_t* info = image::TrkBuf.data() + image::kInfoOffset;
   switch (OSCmd) {
-    case kLs: image::MountDisk(); catalogue::MakeDir(kLs); image::UnMountDisk(); break;
-    case kDf: image::MountDisk(); reports::VolInfo(info); image::UnMountDisk(); break;
+    case kLs: image::MountDisk(true); catalogue::MakeDir(kLs); image::UnMountDisk(); break;
+    case kDf: image::MountDisk(true); reports::VolInfo(info); image::UnMountDisk(); break;
     case kDi: image::MountDisk(); reports::DiskInfo(info); image::UnMountDisk(); break;
     case kCp: image::MountDisk(); extract::MakeCopy(); image::UnMountDisk(); break;
     case kOd: image::MountDisk(); reports::MakeDump(config::O_odTrk); image::UnMountDisk(); break;

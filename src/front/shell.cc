@@ -66,9 +66,13 @@ void ShowMountStatus() {
     std::printf("BetaDisk '%s' mounted, %s image\n", config::GivenDumpName(), kind);
     return;
   }
+  // A raw dump is read 1:1 unless -i fixed another interleave: an AnaDisk
+  // dump's detected one stays in force for AnaDisk dumps only.
+  const bool raw = config::O_MediaType == 0 || image::FoundRaw(config::O_BetaDump.data());
+  const int interleave = raw && !config::_FIL_ ? 0 : config::O_InterLeave;
   std::printf("BetaDisk '%s' mounted, interleave %u:1", config::GivenDumpName(),
-              static_cast<unsigned>(config::O_InterLeave + 1));
-  if (config::O_MediaType == 0 || image::FoundRaw(config::O_BetaDump.data())) std::printf(", raw dump\n");
+              static_cast<unsigned>(interleave + 1));
+  if (raw) std::printf(", raw dump\n");
   else if (config::O_MediaType == 1) std::printf("%s, Anadisk dump\n", config::_FIL_ ? " (fixed)" : " (auto)");
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "config/settings.h"
@@ -81,16 +82,23 @@ void MakeTrd() {
     if (SeekTrk(static_cast<uint8_t>(t)) != 0) break;
     out.insert(out.end(), TrkBuf.begin(), TrkBuf.end());
   }
-  std::FILE* fp = host::OpenFile(target, "wbx");
-  if (!fp) {
-    const int msg = host::Exists(target) ? diag::kMsgTargetExists : kMsgCannotOpen;
-    diag::Say(kFatal, msg, EStat[kFatal], "MakeTrd", target);
-    return;
-  }
+  // Written beside the target and given its name only when complete: a
+  // failed write leaves no partial .trd that would refuse the next run.
+  std::string temp;
+  std::FILE* fp = host::CreateTempBeside(target, &temp);
+  if (!fp) diag::Say(kFatal, kMsgCannotOpen, EStat[kFatal], "MakeTrd", target);
   const bool written = std::fwrite(out.data(), 1, out.size(), fp) == out.size();
-  if (std::fclose(fp) != 0 || !written) {
+  if (host::CloseNew(fp) != 0 || !written) {
+    host::DiscardNew(temp.c_str());
     diag::Say(kError, kMsgWriteError, EStat[kError], "MakeTrd", "tracks", target);
     diag::RaiseStatus(diag::kStatusIncomplete);
+    return;
+  }
+  const host::Publish published = host::PublishNew(temp.c_str(), target);
+  if (published != host::Publish::kDone) {
+    host::DiscardNew(temp.c_str());
+    const int msg = published == host::Publish::kTaken ? diag::kMsgTargetExists : kMsgCannotOpen;
+    diag::Say(kFatal, msg, EStat[kFatal], "MakeTrd", target);
     return;
   }
   const unsigned done = static_cast<unsigned>(out.size() / kTrackBytes);

@@ -1,10 +1,13 @@
 #include "image/mount.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "catalogue/directory.h"
@@ -55,15 +58,27 @@ constexpr int kEntryBytes = 16;
 // sides, with room to spare. Larger files can only be raw or AnaDisk dumps.
 constexpr std::size_t kMaxContainerBytes = 4u << 20;
 
-std::vector<uint8_t> Whole;  // the dump file while its container is decoded
-bool GuessedRaw = false;     // -M0 taken for this mount only, by the file's content
+constexpr int kMsgTooLarge = 135;
+
+// The disk of the last container decoded without a word, kept for the shell's
+// next line while the same file stays mounted unchanged: path, size and
+// modification time, and the -M in force (it settles ambiguous files).
+struct KeptDisk {
+  std::string path;
+  host::FileStamp stamp;
+  int8_t media = 0;
+  const char* kind = nullptr;       // null: nothing kept
+  unsigned long generation = 0;     // DiskGeneration right after its decoding
+};
+KeptDisk Kept;
+bool GuessedRaw = false;  // -M0 taken for this mount only, by the file's content
 
 // A raw dump whose info sector and catalogue hold together: whole sectors,
 // the TR-DOS id, a known disk type and every entry up to the end marker
 // inside the disk that type describes.
-bool LooksLikeTrd(const std::vector<uint8_t>& d) {
-  if (d.size() % kSectorSize != 0 || d.size() < static_cast<std::size_t>(kInfoOffset + kSectorSize)) return false;
-  return d[kInfoOffset + kInfoId] == kTrdosId && CatalogueFits(d.data());
+bool LooksLikeTrd(const uint8_t* d, std::size_t size) {
+  if (size % kSectorSize != 0 || size < static_cast<std::size_t>(kInfoOffset + kSectorSize)) return false;
+  return d[kInfoOffset + kInfoId] == kTrdosId && CatalogueFits(d);
 }
 
 // The extensions each kind is known by, for settling ambiguity.
@@ -82,11 +97,11 @@ bool NamedAs(const char* kind, const char* name) {
 // file that passes a container's checks and is also a sane raw TR-DOS disk is
 // ambiguous: the name decides (the container's own extension makes it that
 // container, anything else a raw dump), and the choice is reported.
-const ContainerFormat* Recognise(const std::vector<uint8_t>& d, const char* name, bool quiet) {
+const ContainerFormat* Recognise(const uint8_t* d, std::size_t size, const char* name, bool quiet) {
   for (int i = 0; i < kFormatCount; ++i) {
     const ContainerFormat& f = Formats[i];
-    if (!f.probe(d.data(), d.size(), name)) continue;
-    if (config::O_MediaType != 0 || !LooksLikeTrd(d)) return &f;
+    if (!f.probe(d, size, name)) continue;
+    if (config::O_MediaType != 0 || !LooksLikeTrd(d, size)) return &f;
     const bool container = NamedAs(f.kind, name);
     if (!quiet)
       diag::Say(kWarn, kMsgAmbiguous, EStat[kWarn], "MountDisk", name, f.kind, container ? f.kind : "a raw dump");
@@ -95,18 +110,61 @@ const ContainerFormat* Recognise(const std::vector<uint8_t>& d, const char* name
   return nullptr;
 }
 
-// Decodes the file into the decoded disk when its content is a container.
+// Reads n bytes from the start of the open dump file into a buffer that is
+// not cleared first; null when the file holds fewer (it changed meanwhile).
+std::unique_ptr<uint8_t[]> ReadFront(std::size_t n) {
+  std::unique_ptr<uint8_t[]> buf(new uint8_t[n ? n : 1]);
+  if (std::fseek(BetaDumpFp, 0, SEEK_SET) != 0 || std::fread(buf.get(), 1, n, BetaDumpFp) != n) return nullptr;
+  return buf;
+}
+
+// A file too large to hold whole is still told by its content: its start is
+// probed as if the file were cut there. Such a container is refused (FATAL),
+// never read as a raw or AnaDisk dump.
+void RefuseLargeContainer(std::size_t size) {
+  const std::unique_ptr<uint8_t[]> front = ReadFront(kMaxContainerBytes);
+  const ContainerFormat* f = front ? Recognise(front.get(), kMaxContainerBytes, BetaDump, true) : nullptr;
+  if (f)
+    diag::Say(kFatal, kMsgTooLarge, EStat[kFatal], "MountDisk", f->kind, config::O_BetaDump.data(),
+              static_cast<unsigned long>(size), static_cast<unsigned long>(kMaxContainerBytes));
+}
+
+// Decodes the open dump file into the decoded disk when its content is a
+// container; otherwise leaves it at its start for the track reader. The file
+// is opened once: its head, then its whole, are read through the mount's stream.
 void MountContainer() {
   ContainerKind = nullptr;
-  Whole.clear();
+  host::FileStamp stamp;
+  if (!host::StampOf(BetaDumpFp, &stamp)) return;  // FIFOs and devices are raw or AnaDisk dumps
   std::array<uint8_t, kHeadBytes> head{};
-  const std::size_t got = host::ReadStart(config::O_BetaDump.data(), head.data(), head.size());
+  const std::size_t got = std::fread(head.data(), 1, head.size(), BetaDumpFp);
+  std::fseek(BetaDumpFp, 0, SEEK_SET);
   if (!MaybeContainer(head.data(), got, BetaDump)) return;
-  if (!host::ReadWhole(config::O_BetaDump.data(), kMaxContainerBytes, &Whole)) return;
-  const ContainerFormat* f = Recognise(Whole, BetaDump, false);
-  if (f) f->decode(Whole.data(), Whole.size(), BetaDump);
-  Whole.clear();
-  Whole.shrink_to_fit();
+  const std::size_t size = static_cast<std::size_t>(stamp.size);
+  if (size > kMaxContainerBytes) {
+    RefuseLargeContainer(size);
+    std::fseek(BetaDumpFp, 0, SEEK_SET);
+    return;
+  }
+  if (Kept.kind && Kept.generation == DiskGeneration && Kept.stamp == stamp && Kept.media == config::O_MediaType &&
+      Kept.path == config::O_BetaDump.data() && (FirstTrackOnly || !DiskPartial)) {
+    ContainerKind = Kept.kind;
+    return;
+  }
+  Kept.kind = nullptr;
+  const std::unique_ptr<uint8_t[]> whole = ReadFront(size);
+  if (!whole || std::fgetc(BetaDumpFp) != EOF) {  // the file changed while it was read: take it as it is now
+    std::fseek(BetaDumpFp, 0, SEEK_SET);
+    return;
+  }
+  const unsigned long raised = diag::Raised;
+  const ContainerFormat* f = Recognise(whole.get(), size, BetaDump, false);
+  if (f) f->decode(whole.get(), size, BetaDump);
+  else std::fseek(BetaDumpFp, 0, SEEK_SET);
+  // Only a disk decoded without a word is kept: a damaged one is decoded again
+  // on the next line, which reports its damage as a fresh process would.
+  if (f && ContainerKind && diag::Raised == raised)
+    Kept = {config::O_BetaDump.data(), stamp, config::O_MediaType, ContainerKind, DiskGeneration};
 }
 
 // The first 8 bytes as the header of an AnaDisk dump's first sector:
@@ -162,14 +220,17 @@ bool TrDosDisk(const uint8_t* track0) {
 const char* ContainerOf(const char* path) {
   std::array<uint8_t, kHeadBytes> head{};
   const std::size_t got = host::ReadStart(path, head.data(), head.size());
-  std::vector<uint8_t> d;
-  if (!MaybeContainer(head.data(), got, util::basename(path)) || !host::ReadWhole(path, kMaxContainerBytes, &d))
-    return nullptr;
-  const ContainerFormat* f = Recognise(d, util::basename(path), true);
+  if (!MaybeContainer(head.data(), got, util::basename(path))) return nullptr;
+  long size = 0;
+  if (!host::FileSize(path, &size)) return nullptr;
+  // A file too large to hold is told by its start, as the mount tells it.
+  std::vector<uint8_t> d(std::min(static_cast<std::size_t>(size), kMaxContainerBytes));
+  if (host::ReadStart(path, d.data(), d.size()) != d.size()) return nullptr;
+  const ContainerFormat* f = Recognise(d.data(), d.size(), util::basename(path), true);
   return f ? f->kind : nullptr;
 }
 
-void MountDisk() {
+void MountDisk(bool firstTrackOnly) {
   diag::Trace("MountDisk", "NONE\n");
   Ltk = 0;
   TrackSize = config::O_MediaType == 1 ? kAnaTrackBytes : kTrackBytes;
@@ -180,7 +241,9 @@ void MountDisk() {
     diag::Say(kError, kMsgNoBuffer, EStat[kError], "MountDisk", config::O_BetaDump.data());
   config::_BFO_ = 1;
   BetaDump = util::basename(config::O_BetaDump.data());
+  FirstTrackOnly = firstTrackOnly;
   MountContainer();
+  FirstTrackOnly = false;
   GuessRaw();
   GetTrk(0);
   const uint8_t* info = TrkBuf.data() + kInfoOffset;
@@ -211,6 +274,7 @@ void UnMountDisk() {
 
 void CleanUp() {
   diag::Trace("CleanUp", "NONE\n");
+  FirstTrackOnly = false;
   config::_TF2_ = config::_FSL_ = config::_ASC_ = config::_SEF_ = config::_FDC_ = config::_LNG_ = 0;
   config::O_DataType = 3;
   if (config::_FPC_) {

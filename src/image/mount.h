@@ -4,7 +4,9 @@
 
 namespace image {
 
-void MountDisk();
+// firstTrackOnly: the command reads logical track 0 alone (ls, df), so a
+// container is decoded only as far as that track where its reader can stop.
+void MountDisk(bool firstTrackOnly = false);
 void UnMountDisk();
 void CleanUp();
 // The container kind ("SCL", ...) of a file by its content, or null for a

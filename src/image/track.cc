@@ -41,9 +41,13 @@ void GetTrk(uint8_t LogTk) {
     ServeTrack();
     return;
   }
-  const uint8_t* entry = FscSeq[config::O_InterLeave & (kInterleaves - 1)].data();
+  // A raw dump holds its sectors in order: an interleave detected on an
+  // AnaDisk dump earlier in the shell does not apply to it, only one fixed by -i.
+  const bool anaDisk = config::O_MediaType == kAnaDisk;
+  const int interleave = anaDisk || config::_FIL_ ? config::O_InterLeave : 0;
+  const uint8_t* entry = FscSeq[interleave & (kInterleaves - 1)].data();
   for (int8_t pos = 0; *entry != 0; ++entry, ++pos) {
-    if (config::O_MediaType == kAnaDisk) entry = CheckHeader(FscSeq, entry, pos, LogTk);
+    if (anaDisk) entry = CheckHeader(FscSeq, entry, pos, LogTk);
     FillBuf(TrkBuf.data() + (*entry - 1) * kSectorSize, kSectorSize);
   }
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "catalogue/select.h"
 #include "diag/messages.h"
 #include "image/containers/container.h"
 #include "image/geometry.h"
@@ -92,8 +93,9 @@ void VolInfo(const uint8_t* BootSector) {
   std::array<char, kStatsSize> stats{};
   std::snprintf(stats.data(), stats.size(), "in %u files, %u deleted", BootSector[kInfoFiles],
                 BootSector[kInfoErased]);
-  std::printf("\n%16s %s\n", "Volume label is:", Field(BootSector + kInfoLabel).data());
-  std::printf("%16s %s\n\n", "Password is:", Field(BootSector + kInfoPassword).data());
+  // Shown as ls shows names: no control byte reaches a terminal.
+  std::printf("\n%16s %s\n", "Volume label is:", catalogue::ListedName(Field(BootSector + kInfoLabel).data()));
+  std::printf("%16s %s\n\n", "Password is:", catalogue::ListedName(Field(BootSector + kInfoPassword).data()));
   ShoSpace(total, "total");
   ShoSpace(static_cast<uint16_t>(total - freeSectors - kDirectorySectors), stats.data());
   ShoSpace(kDirectorySectors, "in directory");

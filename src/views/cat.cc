@@ -19,7 +19,6 @@ namespace {
 using catalogue::Word;
 using exports::File;
 
-constexpr int kMsgWrite = 17;         // what, host file
 constexpr const char* kOperation = "MakeCat";
 
 constexpr std::size_t kDumpRow = 16;
@@ -165,11 +164,7 @@ void MakeCat() {
   diag::Trace(kOperation, "\n");
   const int files = exports::ForEachFile(ShowFile);
   // A text that did not reach its reader (a full disk, a closed pipe) is a failure too.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::clearerr(stdout);
-    diag::Say(diag::kError, kMsgWrite, diag::EStat[diag::kError], kOperation, "text", "standard output");
-    diag::RaiseStatus(diag::kStatusIncomplete);
-  }
+  exports::StandardOutputWritten(kOperation);
   if (files == 0) exports::NothingSelected(nullptr, kOperation);
 }
 

@@ -38,7 +38,8 @@ constexpr int kColours = 8;
 constexpr int kPalette = 15;  // black is the same bright or not
 constexpr uint8_t kNormal = 0xD7;
 constexpr uint8_t kFull = 0xFF;
-constexpr int kBitDepth = 8;
+constexpr int kBitDepth = 4;      // enough for the 15 colours
+constexpr int kDeflateLevel = 1;  // zlib's fastest that still packs
 constexpr int kReasonSize = 96;
 
 // Palette index of a colour 0..7 (bit 0 blue, 1 red, 2 green), bright or not.
@@ -111,7 +112,13 @@ bool Encode(std::FILE* file) {
   png_set_IHDR(png, info, kWidth, kHeight, kBitDepth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette.data(), kPalette);
+  // The fastest settings that give the same pixels: the 15 colours in 4-bit
+  // indices (libpng packs the byte rows), deflate's quickest level, and no
+  // row filter, which a palette picture gains little from.
+  png_set_compression_level(png, kDeflateLevel);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(png, info);
+  png_set_packing(png);
   for (auto& row : Pixels) png_write_row(png, row.data());
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
@@ -132,8 +139,8 @@ void WritePng() {
   ++Screens;
   Decode(File.data.data(), length == kScreenBytes);
   std::array<char, exports::kHostNameSize> name{};
-  exports::HostName(name.data());
-  std::FILE* file = exports::OpenTarget(name.data(), kOperation, kSuffix);
+  const std::size_t nameLen = exports::HostName(name.data());
+  std::FILE* file = exports::OpenTarget(name.data(), nameLen, kOperation, kSuffix);
   if (!file) return;
   if (Encode(file)) {
     exports::CloseTarget(file, File.shown.data(), kOperation);
@@ -144,7 +151,7 @@ void WritePng() {
     return;
   }
   // libpng gave up with every write done: the file is closed without the message that it was written.
-  std::fclose(file);
+  exports::AbandonTarget(file);
   diag::Say(diag::kError, kMsgPngFailed, diag::EStat[diag::kError], kOperation, File.shown.data(),
             exports::Target.data(), Reason.data());
   diag::RaiseStatus(diag::kStatusIncomplete);

@@ -143,7 +143,8 @@ std::vector<ValueCase> ValueCases() {
       {{"-t 7"}, [](spine::Settings& s) { s.odTrk = 7; }, ""},
       {{"-t+9"}, [](spine::Settings& s) { s.odTrk = 9; }, ""},
       {{"-FGAMES.DMP"}, [](spine::Settings& s) { s.betaDump = "GAMES.DMP"; }, ""},
-      {{"-F" + kLong70}, [](spine::Settings& s) { s.betaDump = kLong70.substr(0, 63); }, ""},
+      // Shown whole: the dump refuses the name whole (it was shown cut to 63).
+      {{"-F" + kLong70}, [](spine::Settings& s) { s.betaDump = kLong70; }, ""},
       {{"-Fabc", "-F"}, [](spine::Settings&) {}, ""},
       {{"-pvemo> "}, [](spine::Settings& s) { s.prompt = "vemo> "; }, ""},
       {{"-p" + kLong20}, [](spine::Settings& s) { s.prompt = kLong20.substr(0, 15); }, ""},

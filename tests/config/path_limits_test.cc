@@ -89,7 +89,8 @@ TEST_F(PathLimits, DumpNameTooLongIsRefusedByEveryDiskCommand) {
 }
 
 // A long -F in the init file stops only the commands that open the dump: dc
-// and -v go on (the settings dump shows the first 63 characters).
+// and -v go on (the settings dump shows the name whole, as given: it once
+// showed the first 63 characters, a name the dump was never going to open).
 TEST_F(PathLimits, LongDumpNameInInitFileStopsOnlyDiskCommands) {
   const std::string tooLong(70, 'f');
   kit::WriteText(dir_ + "/vemo.ini", "-M0\r\n-F" + tooLong + "\r\n");
@@ -99,7 +100,7 @@ TEST_F(PathLimits, LongDumpNameInInitFileStopsOnlyDiskCommands) {
   EXPECT_EQ(dc.err, "");
   EXPECT_EQ(dc.status, 0);
   kit::Run v = Vemo({"dc", "-v"}, "", env);
-  EXPECT_NE(v.err.find("O_BetaDump [64]     = " + tooLong.substr(0, kDumpLimit) + "\n"), std::string::npos);
+  EXPECT_NE(v.err.find("O_BetaDump [64]     = " + tooLong + "\n"), std::string::npos);
   kit::Run ls = Vemo({"ls"}, "", env);
   EXPECT_EQ(ls.out, "");
   EXPECT_EQ(ls.err, Refused("FATAL", "MountDisk", tooLong, kDumpLimit));

@@ -1,11 +1,13 @@
 // Where settings come from at start-up (vemo.ini, $VEMO, $VEMOINIT, the
 // command line, -I), list files and the target directory of cp.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <dirent.h>
 
 #include <algorithm>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -349,38 +351,63 @@ TEST(SourcesCliTest, MissingInitFileNamedByOptionIsAnError) {
   EXPECT_EQ(r.status, spine::kStatusSettings);
 }
 
-// An init file that names itself is not read without end.
-TEST(SourcesCliTest, SelfNamingInitFileStopsAtNestingBound) {
-  std::string dir = kit::ScratchDir();
-  kit::WriteText(dir + "/self.ini", "-Iself.ini\n-l\n");
-  kit::RunOptions opt;
-  opt.cwd = dir;
-  opt.timeoutSeconds = 10;
-  kit::Run r = kit::RunVemo({"dc", "-Iself.ini", "-v"}, opt);
-  spine::Settings want;
-  want.lng = true;
-  EXPECT_EQ(r.err, "(ERROR) GetIniOptions: Error reading init-file 'self.ini'\n" + spine::VDump(want));
-  EXPECT_EQ(r.status, spine::kStatusSettings);
-
-  opt.input = "1\n";
-  kit::Run fatal = kit::RunVemo({"dc", "-D4", "-Iself.ini"}, opt);
-  EXPECT_EQ(fatal.out, "");
-  EXPECT_EQ(fatal.err, "(ERROR) GetIniOptions: Error reading init-file 'self.ini'\n");
-  EXPECT_EQ(fatal.status, spine::kStatusError);
+// An init file that is already being read, directly or through others, is
+// not read again: one message names it and start-up goes on with the rest of
+// the file. (The nesting bound alone once stopped it, after k^8 reads of a
+// file naming itself k times: ten such lines never ended.)
+TEST(SourcesCliTest, InitFileBeingReadIsNotReadAgain) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;
+    const char* link;  // made a link to self.ini when given
+    std::string named;  // the file the message names
+  };
+  std::string tenTimes;
+  for (int i = 0; i < 10; ++i) tenTimes += "-Iself.ini\n";
+  const std::vector<Case> cases = {
+      {"naming itself ten times", {{"self.ini", tenTimes + "-l\n"}}, nullptr, "self.ini"},
+      {"naming each other", {{"self.ini", "-Ib.ini\n-l\n"}, {"b.ini", "-Iself.ini\n-Iself.ini\n"}}, nullptr,
+       "self.ini"},
+      {"through a link", {{"self.ini", "-Ilink.ini\n-Ilink.ini\n-l\n"}}, "link.ini", "link.ini"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string dir = kit::ScratchDir();
+    for (const auto& [name, text] : c.files) kit::WriteText(dir + "/" + name, text);
+    if (c.link) {
+      ASSERT_EQ(symlink("self.ini", (dir + "/" + c.link).c_str()), 0);
+    }
+    kit::RunOptions opt;
+    opt.cwd = dir;
+    opt.timeoutSeconds = 10;
+    kit::Run r = kit::RunVemo({"dc", "-Iself.ini", "-v"}, opt);
+    spine::Settings want;
+    want.lng = true;
+    EXPECT_EQ(r.err, "(WARN ) GetIniOptions: Init-file '" + c.named + "' is already being read; not read again\n" +
+                         spine::VDump(want));
+    EXPECT_EQ(r.status, spine::kStatusSettings);
+    // Only a warning: at debug level 4 start-up goes on without a word.
+    opt.input = "1\n";
+    kit::Run quiet = kit::RunVemo({"dc", "-D4", "-Iself.ini"}, opt);
+    EXPECT_EQ(quiet.out, "1\n");
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.status, 0);
+  }
 }
 
-TEST(SourcesCliTest, InitFilesNamingEachOtherStopAtNestingBound) {
+// Distinct init files naming the next one stop at the nesting bound.
+TEST(SourcesCliTest, ChainOfInitFilesStopsAtNestingBound) {
   std::string dir = kit::ScratchDir();
-  kit::WriteText(dir + "/a.ini", "-Ib.ini\n");
-  kit::WriteText(dir + "/b.ini", "-Ia.ini\n");
+  constexpr int kChain = 12;
+  for (int i = 0; i < kChain; ++i)
+    kit::WriteText(dir + "/n" + std::to_string(i) + ".ini", "-In" + std::to_string(i + 1) + ".ini\n-l\n");
   kit::RunOptions opt;
   opt.cwd = dir;
   opt.timeoutSeconds = 10;
-  kit::Run r = kit::RunVemo({"dc", "-Ia.ini", "-v"}, opt);
-  static const std::regex kOnce("\\(ERROR\\) GetIniOptions: Error reading init-file '[ab]\\.ini'\n");
-  std::string dump = spine::VDump({});
-  ASSERT_GE(r.err.size(), dump.size()) << r.err;
-  EXPECT_TRUE(std::regex_match(r.err.substr(0, r.err.size() - dump.size()), kOnce)) << r.err;
+  kit::Run r = kit::RunVemo({"dc", "-In0.ini", "-v"}, opt);
+  spine::Settings want;
+  want.lng = true;
+  EXPECT_EQ(r.err, "(ERROR) GetIniOptions: Error reading init-file 'n8.ini'\n" + spine::VDump(want));
   EXPECT_EQ(r.status, spine::kStatusSettings);
 }
 

@@ -134,10 +134,11 @@ TEST(HobCliTest, NeverOverwritesAndTakesErasedFilesWithU) {
   const std::string out = cpkit::MakeSubdir(f.dir, "out");
   kit::WriteText(out + "/code.$C", "mine");
   f.r = OnDisk(f.dir, "hob", {"-u", "code", "&*", "out"});
-  EXPECT_EQ(f.r.err, Written("MakeHobeta", "code.C", "out/code.$0") + Written("MakeHobeta", "&ld.C", "out/&ld.$C"));
+  // The digit replaces the last letter of the name, not the type (once code.$0).
+  EXPECT_EQ(f.r.err, Written("MakeHobeta", "code.C", "out/cod0.$C") + Written("MakeHobeta", "&ld.C", "out/&ld.$C"));
   EXPECT_EQ(f.r.status, 0);
   EXPECT_EQ(kit::ReadText(out + "/code.$C"), "mine");
-  EXPECT_EQ(kit::ReadBytes(out + "/code.$0"), HobetaFile(s.disk, s.entries[1]));
+  EXPECT_EQ(kit::ReadBytes(out + "/cod0.$C"), HobetaFile(s.disk, s.entries[1]));
   // The header keeps the catalogue bytes, erased marker included.
   Entry erased = s.entries[5];
   erased.name = "\x01ld";

@@ -191,7 +191,10 @@ class TargetTest : public ::testing::Test {
   // Opens and closes one target; returns the messages.
   std::string WriteOne(const char* base, const std::string& content) {
     testing::internal::CaptureStderr();
-    std::FILE* f = exports::OpenTarget(base, "MakeX");
+    // The name part is what stands before the last '.': the extension keeps the type.
+    const char* dot = std::strrchr(base, '.');
+    const std::size_t nameLen = dot ? static_cast<std::size_t>(dot - base) : std::strlen(base);
+    std::FILE* f = exports::OpenTarget(base, nameLen, "MakeX");
     if (f) {
       exports::WriteTarget(f, reinterpret_cast<const uint8_t*>(content.data()), content.size(), "MakeX");
       exports::CloseTarget(f, File.shown.data(), "MakeX");
@@ -204,8 +207,10 @@ class TargetTest : public ::testing::Test {
 
 TEST_F(TargetTest, TakenNamesGetADigitThenAUniqueName) {
   EXPECT_EQ(WriteOne("prog.$B", "first"), "(INFO ) MakeX: BetaDisk file 'prog.B' written to '" + dir_ + "/prog.$B'\n");
-  EXPECT_EQ(WriteOne("prog.$B", "second"), "(INFO ) MakeX: BetaDisk file 'prog.B' written to '" + dir_ + "/prog.$0'\n");
-  for (char d = '1'; d <= '9'; ++d) kit::WriteText(dir_ + "/prog.$" + d, std::string(1, d));
+  // The digit replaces the last character of the name part; the extension,
+  // which tells the type, stays (it used to replace the type letter: prog.$0).
+  EXPECT_EQ(WriteOne("prog.$B", "second"), "(INFO ) MakeX: BetaDisk file 'prog.B' written to '" + dir_ + "/pro0.$B'\n");
+  for (char d = '1'; d <= '9'; ++d) kit::WriteText(dir_ + "/pro" + d + ".$B", std::string(1, d));
   const std::string err = WriteOne("prog.$B", "third");
   const std::string prefix = "(INFO ) MakeX: BetaDisk file 'prog.B' written to '" + dir_ + "/vemo";
   ASSERT_EQ(err.substr(0, prefix.size()), prefix) << err;
@@ -213,8 +218,8 @@ TEST_F(TargetTest, TakenNamesGetADigitThenAUniqueName) {
   EXPECT_EQ(kit::ReadText(dir_ + "/" + temp), "third");
   // Nothing that existed was touched.
   EXPECT_EQ(kit::ReadText(dir_ + "/prog.$B"), "first");
-  EXPECT_EQ(kit::ReadText(dir_ + "/prog.$0"), "second");
-  for (char d = '1'; d <= '9'; ++d) EXPECT_EQ(kit::ReadText(dir_ + "/prog.$" + d), std::string(1, d));
+  EXPECT_EQ(kit::ReadText(dir_ + "/pro0.$B"), "second");
+  for (char d = '1'; d <= '9'; ++d) EXPECT_EQ(kit::ReadText(dir_ + "/pro" + d + ".$B"), std::string(1, d));
   EXPECT_EQ(kit::ListDir(dir_).size(), 12u);
   EXPECT_EQ(diag::CommandStatus, 0);
 }

@@ -379,8 +379,9 @@ TEST(CpNamingTest, TargetDirectoryTooLongIsRefused) {
 // ---- Copy driver ------------------------------------------------------------------
 
 // The first file's host name is a dangling link into a missing directory:
-// it cannot be created, and the next file is copied all the same.
-TEST(CpDriverTest, UnopenableHostFileIsSkipped) {
+// a taken name like any other, so the file takes the next digit name (it
+// was once skipped with an error) and the link is left as it was.
+TEST(CpDriverTest, DanglingLinkAtTheNameIsATakenName) {
   Bytes data = kit::Pattern(256, 9);
   kit::Disk d = kit::NewDisk();
   kit::AddBasic(d, "prog", kit::Pattern(30), 30, 1);
@@ -388,9 +389,8 @@ TEST(CpDriverTest, UnopenableHostFileIsSkipped) {
   CopyRun run = RunCp(d, {"-C0"}, [](const std::string& out) {
     ASSERT_EQ(symlink("missing/prog.bas", (out + "/prog.bas").c_str()), 0);
   });
-  EXPECT_EQ(run.r.err,
-            "(ERROR) CopyFile: Unable to open file 'out/prog.bas'\n" + cpkit::Skipped("prog") +
-                Copied("code", "out/code.cod"));
+  EXPECT_EQ(run.r.err, "(INFO ) RunLine: Program 'prog' runs from line 1\n" + Copied("prog", "out/prog.ba0") +
+                           Copied("code", "out/code.cod"));
   EXPECT_EQ(run.r.status, 0);
   EXPECT_EQ(OutFile(run, "code.cod"), data);
 }

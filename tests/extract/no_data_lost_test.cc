@@ -139,8 +139,9 @@ TEST(NoDataLost, LinkAtTheNameIsNeverFollowed) {
     std::vector<std::string> out;
   };
   const std::vector<Case> cases = {
-      // Dangling: the name counts as free, but the exclusive create refuses it.
-      {"dangling link", false, harden::CannotOpen("out/prog.bas") + harden::Skipped("prog"), {"prog.bas"}},
+      // Dangling: the name is taken like any other, and the next digit name is
+      // used (it once counted as free and the file was skipped with an error).
+      {"dangling link", false, RunLineMsg() + harden::Copied("prog", "out/prog.ba0"), {"prog.ba0", "prog.bas"}},
       {"link to a file outside", true, RunLineMsg() + harden::Copied("prog", "out/prog.ba0"),
        {"prog.ba0", "prog.bas"}},
   };
@@ -185,12 +186,6 @@ void PutLimitDisk(const std::string& dir, const Bytes& big, const Bytes& mid) {
   kit::WriteFile(dir + "/" + harden::kDump, harden::Raw(d));
 }
 
-bool StartsWith(const Bytes& whole, const Bytes& part) {
-  return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
-}
-
-Bytes Prefix(const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + static_cast<long>(n)); }
-
 const std::string kWriteBig = "(ERROR) WriteBlock: Unknown error writing data to file 'out/big.cod'\n";
 const std::string kCloseBig = "(ERROR) CopyFile: Error closing file 'out/big.cod'\n";
 const std::string kWriteMid = "(ERROR) WriteBlock: Unknown error writing data to file 'out/mid.cod'\n";
@@ -202,7 +197,8 @@ std::string NotComplete(const std::string& name, const std::string& host) {
 // A write that fails, in the block writer or when the output buffer is
 // flushed at the end of the file, is reported as a failed write; the file is
 // reported as not copied completely (never as copied), the copy goes on with
-// the next file, and the host file keeps what reached it.
+// the next file, and no partial host file is left (it once kept what reached
+// it, and a later copy then had to take another name).
 TEST(NoDataLost, FailedWriteIsReportedAndTheNextFileFollows) {
   const std::string dir = kit::ScratchDir();
   const Bytes big = kit::Pattern(kBigFile, 2);
@@ -219,12 +215,12 @@ TEST(NoDataLost, FailedWriteIsReportedAndTheNextFileFollows) {
   EXPECT_EQ(rest, NotComplete("big", "out/big.cod") + kWriteMid + NotComplete("mid", "out/mid.cod") +
                       RunLineMsg() + harden::Copied("prog", "out/prog.bas"));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(kit::ReadBytes(dir + "/out/big.cod"), Prefix(big, kLimitBytes));
-  EXPECT_EQ(kit::ReadBytes(dir + "/out/mid.cod"), Prefix(mid, kLimitBytes));
+  EXPECT_EQ(harden::ListDir(dir + "/out"), std::vector<std::string>{"prog.bas"});
   EXPECT_EQ(kit::ReadBytes(dir + "/out/prog.bas"), kit::Pattern(300, 1));
 }
 
-// At debug level 4 the first such ERROR ends the command with status 4.
+// At debug level 4 the first such ERROR ends the command with status 4, and
+// the file being written is removed (it once stayed with what reached it).
 TEST(NoDataLost, FailedWriteEndsTheCommandAtDebugLevel4) {
   struct Case {
     const char* list;
@@ -245,10 +241,7 @@ TEST(NoDataLost, FailedWriteEndsTheCommandAtDebugLevel4) {
     kit::Run r = CopyLimited(dir, {"-D4", c.list});
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, harden::kStatusError);
-    EXPECT_EQ(harden::ListDir(dir + "/out"), std::vector<std::string>{c.file});
-    const Bytes got = kit::ReadBytes(dir + "/out/" + c.file);
-    EXPECT_LE(got.size(), kLimitBytes);
-    EXPECT_TRUE(StartsWith(std::string(c.list) == "big" ? big : mid, got));
+    EXPECT_TRUE(harden::ListDir(dir + "/out").empty());
   }
 }
 

@@ -357,6 +357,23 @@ TEST_F(ShellCli, MountReportsTheDetectedInterleave) {
   EXPECT_EQ(r.err, Exit(0));
 }
 
+// The interleave detected on an AnaDisk dump stays for AnaDisk dumps, but a
+// raw dump mounted later without -i is read 1:1, as a fresh process reads it
+// (it was read with the AnaDisk dump's 2:1, and its catalogue came out garbled).
+TEST_F(ShellCli, RawDumpAfterAnAnaDiskDumpIsRead1To1) {
+  kit::AnaOptions opt;
+  opt.interleave = 2;
+  kit::WriteFile(dir_ + "/two.ana", kit::AnaDump(disk_, opt));
+  kit::Run r = Shell("mount -M1 -Ftwo.ana\nls\nmount -M0 -F" + std::string(kRaw) +
+                     "\nls -l\nmount\nmount -M1 -Ftwo.ana\nmount\n");
+  const std::string ls = Command({"ls", "-M1", "-Ftwo.ana"});
+  const std::string raw = Command({"ls", "-l", "-M0", "-F" + std::string(kRaw)});
+  ASSERT_EQ(ls, "screen\ntune\n");
+  EXPECT_EQ(r.out, "$ $ " + ls + "$ $ " + raw + "$ BetaDisk '" + kRaw + "' mounted, interleave 1:1, raw dump\n" +
+                       "$ $ BetaDisk 'two.ana' mounted, interleave 2:1 (auto), Anadisk dump\n$ ");
+  EXPECT_EQ(r.err, Exit(0));
+}
+
 TEST_F(ShellCli, MountOpensNothing) {
   kit::Run r = Shell("mount -Fnothere.dmp\n");
   EXPECT_EQ(r.out, Prompts(2));

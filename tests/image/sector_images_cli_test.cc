@@ -118,9 +118,12 @@ TEST_F(SectorImageCli, DiskInfoNamesTheImage) {
 
 // A Teledisk image of a worn floppy: a sector of the screen read with a CRC
 // error, one not found at all, and one stored twice (a bad copy, then a good
-// one). ls and cp report each lost sector once and still give everything;
+// one). od and cp report each lost sector once and still give everything;
 // cp names the damage in the copy message of the file it hit; -D4 makes the
 // first ERROR end the command with status 4; trd writes the disk as read.
+// ls reads the catalogue track alone, so it decodes no further and the
+// damage behind it goes unreported there (it used to decode, and report,
+// the whole disk: changed with the lazy decoding of Teledisk streams).
 TEST_F(SectorImageCli, WornFloppyIsReportedAndStillRead) {
   const kit::Disk d = GameDisk();
   Put(kRef, kit::RawDump(d));
@@ -141,8 +144,11 @@ TEST_F(SectorImageCli, WornFloppyIsReportedAndStillRead) {
       "data CRC, read as stored\n";
   const kit::Run ls = Vemo({"ls", "-Fworn.td0"});
   EXPECT_EQ(ls.status, 0);
-  EXPECT_EQ(ls.err, reports);
+  EXPECT_EQ(ls.err, "");
   EXPECT_EQ(ls.out, Vemo({"ls", "-M0", std::string("-F") + kRef}).out);
+  const kit::Run od = Vemo({"od", "-t1", "-Fworn.td0"});
+  EXPECT_EQ(od.status, 0);
+  EXPECT_EQ(od.err, reports);
 
   kit::Run copy;
   std::map<std::string, Bytes> got = CopyAll({"-Fworn.td0"}, "worn", &copy);
@@ -163,7 +169,7 @@ TEST_F(SectorImageCli, WornFloppyIsReportedAndStillRead) {
   EXPECT_EQ(got["screen.cod"], screen);  // the CRC-failed one as stored
   EXPECT_EQ(got["music.cod"], want["music.cod"]);
 
-  const kit::Run strict = Vemo({"ls", "-D4", "-Fworn.td0"});
+  const kit::Run strict = Vemo({"od", "-t1", "-D4", "-Fworn.td0"});
   EXPECT_EQ(strict.status, kStatusError);
   EXPECT_EQ(strict.out, "");
   EXPECT_EQ(strict.err, reports);

@@ -143,13 +143,14 @@ TEST(PngScreens, NeverOverwritesAFile) {
   const std::string out = cpkit::MakeSubdir(dir, "out");
   kit::WriteText(out + "/pic.C.png", "mine");
   kit::Run r = cpkit::OnDisk(dir, "png", {"pic", "out"});
-  EXPECT_EQ(r.err, Written("pic.C", "out/pic.0.png"));
+  // The digit replaces the last letter of the name, not the type (once pic.0.png).
+  EXPECT_EQ(r.err, Written("pic.C", "out/pi0.C.png"));
   EXPECT_EQ(r.status, 0);
   r = cpkit::OnDisk(dir, "png", {"pic", "out"});
-  EXPECT_EQ(r.err, Written("pic.C", "out/pic.1.png"));
+  EXPECT_EQ(r.err, Written("pic.C", "out/pi1.C.png"));
   EXPECT_EQ(kit::ReadText(out + "/pic.C.png"), "mine");
-  ExpectPicture(out + "/pic.0.png", screen);
-  ExpectPicture(out + "/pic.1.png", screen);
+  ExpectPicture(out + "/pi0.C.png", screen);
+  ExpectPicture(out + "/pi1.C.png", screen);
 }
 
 TEST(PngScreens, FailsWhenNoScreenIsSelected) {

@@ -19,6 +19,9 @@ uint8_t StoredCylinders = 0;
 uint8_t StoredSides = 0;
 std::array<uint8_t, kMaxDiskBytes> Disk = {};
 std::array<uint8_t, kMaxLogicalSectors> SectorStates = {};
+unsigned long DiskGeneration = 0;
+bool FirstTrackOnly = false;
+bool DiskPartial = false;
 
 namespace {
 
@@ -66,6 +69,8 @@ int LogicalSector(int cylinder, int side, int sectorId) {
 }  // namespace
 
 void StartDisk(const char* kind, int cylinders, int sides) {
+  ++DiskGeneration;
+  DiskPartial = false;
   ContainerKind = kind;
   std::snprintf(Reader.data(), Reader.size(), "Read%s", kind);
   StoredCylinders = static_cast<uint8_t>(std::clamp(cylinders, 0, kMaxCylinders));
@@ -310,7 +315,10 @@ std::size_t OwnBytes(const uint8_t* header, std::size_t capacity) {
 }  // namespace
 
 void StartFileDisk(const char* kind) {
+  const std::size_t dirty = DiskDirty;
   StartDisk(kind, kBuiltCylinders, kBuiltSides);
+  // For a command that reads the catalogue track alone no file's data is written.
+  if (FirstTrackOnly) DiskDirty = std::max<std::size_t>(dirty, kTrackBytes);
   BuildPos = kFirstDataSector;
   BuildFiles = 0;
   BuildDeleted = 0;
@@ -325,7 +333,8 @@ Placed AddFile(const uint8_t* header, uint8_t sectors, const uint8_t* data, std:
   entry[kEntTrack] = static_cast<uint8_t>(BuildPos / kSectorsPerTrack);
   const std::size_t capacity = static_cast<std::size_t>(sectors) * kSectorSize;
   const std::size_t taken = std::min(have, capacity);
-  std::copy(data, data + taken, Disk.data() + static_cast<std::size_t>(BuildPos) * kSectorSize);
+  // A command that reads the catalogue track alone needs no file's data.
+  if (!FirstTrackOnly) std::copy(data, data + taken, Disk.data() + static_cast<std::size_t>(BuildPos) * kSectorSize);
   Placed placed = Placed::kWhole;
   if (taken < capacity) {
     placed = taken >= OwnBytes(header, capacity) ? Placed::kPadded : Placed::kCut;
@@ -339,6 +348,7 @@ Placed AddFile(const uint8_t* header, uint8_t sectors, const uint8_t* data, std:
 }
 
 void FinishFileDisk(const char* name) {
+  DiskPartial = FirstTrackOnly;
   const char* dot = std::strrchr(name, '.');
   const std::size_t labelLen = dot && dot != name ? static_cast<std::size_t>(dot - name) : std::strlen(name);
   uint8_t* info = Disk.data() + kInfoOffset;

@@ -30,6 +30,13 @@ extern uint8_t StoredCylinders;    // cylinders as the container stores them
 extern uint8_t StoredSides;        // sides as the container stores them
 extern std::array<uint8_t, kMaxDiskBytes> Disk;                 // logical sectors in LSN order
 extern std::array<uint8_t, kMaxLogicalSectors> SectorStates;    // one SectorState a logical sector
+extern unsigned long DiskGeneration;  // counts the disks started: tells a kept disk from a newer one
+// Set while a command that reads logical track 0 alone (ls, df) mounts: a
+// reader whose tracks lie in one stream may stop behind the first track.
+extern bool FirstTrackOnly;
+// The decoded disk holds cylinder 0, side 0 alone (a reader stopped there);
+// only a command that reads logical track 0 alone may use it.
+extern bool DiskPartial;
 
 // A container reader. Probe tells by content (never by a signature alone)
 // whether the bytes are its format; Decode fills the decoded disk, reporting

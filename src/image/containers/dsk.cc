@@ -94,9 +94,13 @@ bool ProbeDsk(const uint8_t* data, std::size_t size, const char*) {
 void DecodeDsk(const uint8_t* data, std::size_t size, const char* name) {
   const int cylinders = data[kTracksByte];
   const int sides = data[kSidesByte] & kSidesMask;
-  StartStored(Extended(data) ? "EDSK" : "DSK", name, cylinders, sides);
+  // A command that reads logical track 0 alone gets the first track alone.
+  const int tracks = FirstTrackOnly ? std::min(1, cylinders * sides) : cylinders * sides;
+  if (FirstTrackOnly) StartStored(Extended(data) ? "EDSK" : "DSK", name, std::min(1, cylinders), 1);
+  else StartStored(Extended(data) ? "EDSK" : "DSK", name, cylinders, sides);
+  DiskPartial = FirstTrackOnly;
   std::size_t at = kInfoBlock;
-  for (int i = 0; i < cylinders * sides; ++i) {
+  for (int i = 0; i < tracks; ++i) {
     const int cylinder = i / sides;
     const int side = i % sides;
     const std::size_t block = Extended(data) ? data[kTrackSizeTable + i] * kBlockUnit : Word(data + kTrackSizeField);

@@ -63,8 +63,11 @@ bool ProbeFdi(const uint8_t* data, std::size_t size, const char*) {
 
 void DecodeFdi(const uint8_t* data, std::size_t size, const char* name) {
   const int heads = static_cast<int>(Heads(data));
-  const int tracks = static_cast<int>(Cylinders(data)) * heads;
-  StartStored("FDI", name, static_cast<int>(Cylinders(data)), heads);
+  // A command that reads logical track 0 alone gets the first track alone.
+  const int tracks = FirstTrackOnly ? 1 : static_cast<int>(Cylinders(data)) * heads;
+  if (FirstTrackOnly) StartStored("FDI", name, 1, 1);
+  else StartStored("FDI", name, static_cast<int>(Cylinders(data)), heads);
+  DiskPartial = FirstTrackOnly;
   std::size_t at = TableStart(data);
   bool cutSaid = false;
   for (int t = 0; t < tracks; ++t) {

@@ -28,6 +28,11 @@ std::size_t gInSize = 0;  // bytes in the input
 std::size_t gNext = 0;    // the next byte to load
 unsigned gByte = 0;       // the byte being read
 int gLeft = 0;            // its bits not read yet
+int gR = 0;               // where the next byte goes in the window
+std::size_t gMade = 0;    // bytes written so far
+int gMatchFrom = 0;       // the window place of a match's next byte
+int gMatchLeft = 0;       // bytes of the match not written yet (a cap cut it)
+bool gEnded = false;      // the stream's padding was reached
 
 int Bit() {
   if (gLeft == 0) {
@@ -143,36 +148,59 @@ int Position() {
 
 }  // namespace
 
-std::size_t Unlzh(const uint8_t* in, std::size_t inSize, uint8_t* out, std::size_t outCap) {
+void UnlzhStart(const uint8_t* in, std::size_t inSize) {
   gIn = in;
   gInSize = inSize;
   gNext = 0;
   gLeft = 0;
   StartTree();
   gText.fill(kBlank);
-  int r = kWindow - kMaxMatch;
-  std::size_t n = 0;
-  while (BitsRead() < inSize * 8 && n < outCap) {
+  gR = kWindow - kMaxMatch;
+  gMade = 0;
+  gMatchFrom = 0;
+  gMatchLeft = 0;
+  gEnded = false;
+}
+
+std::size_t UnlzhMore(uint8_t* out, std::size_t outCap) {
+  std::size_t n = gMade;
+  // The rest of a match that the last step's cap cut.
+  for (; gMatchLeft > 0 && n < outCap; --gMatchLeft, ++gMatchFrom) {
+    const uint8_t b = gText[gMatchFrom & (kWindow - 1)];
+    out[n++] = b;
+    gText[gR] = b;
+    gR = (gR + 1) & (kWindow - 1);
+  }
+  while (!gEnded && gMatchLeft == 0 && BitsRead() < gInSize * 8 && n < outCap) {
     const int c = Symbol();
     const int position = c < 256 ? 0 : Position();
     // A symbol that needs bits past the end comes from padding, not from the image.
-    if (BitsRead() > inSize * 8) break;
+    if (BitsRead() > gInSize * 8) {
+      gEnded = true;
+      break;
+    }
     if (c < 256) {
       out[n++] = static_cast<uint8_t>(c);
-      gText[r] = static_cast<uint8_t>(c);
-      r = (r + 1) & (kWindow - 1);
+      gText[gR] = static_cast<uint8_t>(c);
+      gR = (gR + 1) & (kWindow - 1);
       continue;
     }
-    const int start = r - position - 1;
-    const int length = c - 256 + kThreshold + 1;
-    for (int k = 0; k < length && n < outCap; ++k) {
-      const uint8_t b = gText[(start + k) & (kWindow - 1)];
+    gMatchFrom = gR - position - 1;
+    gMatchLeft = c - 256 + kThreshold + 1;
+    for (; gMatchLeft > 0 && n < outCap; --gMatchLeft, ++gMatchFrom) {
+      const uint8_t b = gText[gMatchFrom & (kWindow - 1)];
       out[n++] = b;
-      gText[r] = b;
-      r = (r + 1) & (kWindow - 1);
+      gText[gR] = b;
+      gR = (gR + 1) & (kWindow - 1);
     }
   }
+  gMade = n;
   return n;
+}
+
+std::size_t Unlzh(const uint8_t* in, std::size_t inSize, uint8_t* out, std::size_t outCap) {
+  UnlzhStart(in, inSize);
+  return UnlzhMore(out, outCap);
 }
 
 }  // namespace image

@@ -11,5 +11,11 @@ namespace image {
 // the input is dropped, so a cut stream gives exactly what it holds (a few
 // bytes of padding noise may follow the image's end marker).
 std::size_t Unlzh(const uint8_t* in, std::size_t inSize, uint8_t* out, std::size_t outCap);
+// The same in steps: UnlzhStart begins a stream, each UnlzhMore goes on
+// writing into out (which holds what the earlier steps wrote) up to outCap
+// bytes in all and returns the number written so far. Steps up to a cap give
+// the bytes one Unlzh to that cap gives.
+void UnlzhStart(const uint8_t* in, std::size_t inSize);
+std::size_t UnlzhMore(uint8_t* out, std::size_t outCap);
 
 }  // namespace image

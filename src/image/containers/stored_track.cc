@@ -51,8 +51,12 @@ void BeginTrack(int cylinder, int side) {
   gIgnored = 0;
 }
 
+bool SectorWanted(int r, int n) {
+  return TrDosSector(r, n) && SectorAt(gCylinder, gSide, r) && gFound[Index(gCylinder, gSide, r)] != kSectorGood;
+}
+
 void OfferSector(int r, int n, const uint8_t* data, std::size_t available, bool crcGood) {
-  if (n != kTrDosSizeCode || r < 1 || r > kSectorsPerTrack) {
+  if (!TrDosSector(r, n)) {
     ++gIgnored;
     return;
   }

@@ -23,6 +23,13 @@ void BeginTrack(int cylinder, int side);
 // cut) and whether its data CRC was good. Of several copies of one sector the
 // first good one is kept, otherwise the first one.
 void OfferSector(int r, int n, const uint8_t* data, std::size_t available, bool crcGood);
+// Whether a sector with these ID fields would change the decoded disk: a
+// TR-DOS sector inside the kept geometry whose place holds no good copy yet.
+// Readers expand and check the data of no other sector; those the TR-DOS view
+// cannot use are still offered without data, so that they are reported.
+bool SectorWanted(int r, int n);
+// Whether the TR-DOS view has a place for a sector of this ID and size code.
+inline bool TrDosSector(int r, int n) { return n == kTrDosSizeCode && r >= 1 && r <= kSectorsPerTrack; }
 // Reports the sectors of the track that the TR-DOS view cannot use.
 void EndTrack();
 // Marks every sector never found (tracks never stored included) missing and

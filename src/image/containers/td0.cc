@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "diag/messages.h"
+#include "image/containers/crc16.h"
 #include "image/containers/formats.h"
 #include "image/containers/lzhuf.h"
 #include "image/containers/stored_track.h"
@@ -44,23 +45,9 @@ std::array<char, 64> gWhere;                      // place named in a message
 constexpr std::size_t kProbeBytes = 4096;
 std::array<uint8_t, kProbeBytes> gProbe;
 
-// The Teledisk CRC one byte at a time: the register after shifting byte b
-// through it from zero.
-constexpr std::array<uint16_t, 256> CrcTable() {
-  std::array<uint16_t, 256> t{};
-  for (unsigned b = 0; b < 256; ++b) {
-    unsigned crc = b << 8;
-    for (int i = 0; i < 8; ++i) crc = (crc & 0x8000) ? (crc << 1 ^ kCrcPolynomial) & 0xFFFF : (crc << 1) & 0xFFFF;
-    t[b] = static_cast<uint16_t>(crc);
-  }
-  return t;
-}
-constexpr std::array<uint16_t, 256> kCrcTable = CrcTable();
+constexpr Crc16Tables kCrcTables = MakeCrc16Tables(kCrcPolynomial);
 
-unsigned Crc(const uint8_t* p, std::size_t n, unsigned crc = 0) {
-  while (n-- > 0) crc = (crc << 8 & 0xFFFF) ^ kCrcTable[(crc >> 8) ^ *p++];
-  return crc;
-}
+unsigned Crc(const uint8_t* p, std::size_t n, unsigned crc = 0) { return Crc16(kCrcTables, p, n, crc); }
 
 bool Compressed(const uint8_t* data) { return data[0] == 't' && data[1] == 'd'; }
 
@@ -96,22 +83,23 @@ bool BodyHolds(const uint8_t* header, const uint8_t* body, std::size_t size) {
   return Left(size, first) >= kTrackHeader && TrackCrcGood(body + first);
 }
 
-// Expands a data block into gSector; false when the encoding is broken.
-bool Expand(const uint8_t* p, std::size_t n, std::size_t want) {
+// Expands a data block into out, or only checks it when out is null; false
+// when the encoding is broken.
+bool Expand(const uint8_t* p, std::size_t n, std::size_t want, uint8_t* out) {
   if (n == 0) return false;
   const uint8_t method = p[0];
   ++p;
   --n;
-  std::size_t out = 0;
+  std::size_t made = 0;
   if (method == kRaw) {
-    out = std::min(n, want);
-    std::memcpy(gSector.data(), p, out);
+    if (out) std::memcpy(out, p, std::min(n, want));
     return n == want;
   }
   if (method == kRepeatedPair) {
     if (n < 4) return false;
     const std::size_t count = Word(p);
-    for (std::size_t i = 0; i < count && out + 2 <= want; ++i, out += 2) std::memcpy(&gSector[out], p + 2, 2);
+    if (out)
+      for (std::size_t i = 0; i < count && made + 2 <= want; ++i, made += 2) std::memcpy(out + made, p + 2, 2);
     return n == 4 && 2 * count == want;
   }
   if (method != kRunLength) return false;
@@ -122,19 +110,21 @@ bool Expand(const uint8_t* p, std::size_t n, std::size_t want) {
     const std::size_t count = p[i + 1];
     i += 2;
     if (type == 0) {
-      if (n - i < count || want - out < count) return false;
-      std::memcpy(&gSector[out], p + i, count);
-      out += count;
+      if (n - i < count || want - made < count) return false;
+      if (out) std::memcpy(out + made, p + i, count);
+      made += count;
       i += count;
     } else if (type == 1) {
-      if (n - i < 2 || want - out < 2 * count) return false;
-      for (std::size_t k = 0; k < count; ++k, out += 2) std::memcpy(&gSector[out], p + i, 2);
+      if (n - i < 2 || want - made < 2 * count) return false;
+      if (out)
+        for (std::size_t k = 0; k < count; ++k) std::memcpy(out + made + 2 * k, p + i, 2);
+      made += 2 * count;
       i += 2;
     } else {
       return false;
     }
   }
-  return out == want;
+  return made == want;
 }
 
 const char* TrackName(int cylinder, int side) {
@@ -155,7 +145,7 @@ std::size_t Sector(const uint8_t* body, std::size_t size, std::size_t at, std::s
   const int n = h[3];
   const uint8_t flags = h[4];
   at += kSectorHeader;
-  const bool trDos = n == kTrDosSizeCode && r >= 1 && r <= kSectorsPerTrack;
+  const bool trDos = TrDosSector(r, n);
   if ((flags & (kNoDataSkipped | kNoDataField)) || n > kMaxSizeCode) {
     if (place) OfferSector(r, n, nullptr, 0, false);
     return at;
@@ -165,11 +155,24 @@ std::size_t Sector(const uint8_t* body, std::size_t size, std::size_t at, std::s
   const bool cut = Left(size, at) < 2 || Left(size, at + 2) < length;
   if (cut) length = Left(size, at + 2);
   if (!place) return cut ? 0 : at + 2 + length;
-  std::memset(gSector.data(), 0, want);
-  const bool whole = Expand(body + at + 2, length, want);
-  if (!whole && !cut && trDos) SaySector(r, cylinder, side, "data block badly encoded");
-  const bool crcGood = whole && !(flags & kDataCrcError) && (Crc(gSector.data(), want) & 0xFF) == h[5];
-  OfferSector(r, n, gSector.data(), want, crcGood);
+  // A sector the TR-DOS view cannot use is only counted: expanding and
+  // checking it (up to 16 KB from a few bytes of runs) would be work for nothing.
+  if (!trDos) {
+    OfferSector(r, n, nullptr, 0, false);
+    if (!cut) return at + 2 + length;
+    SayCut(base + at, TrackName(cylinder, side));
+    return 0;
+  }
+  // A copy the decoded disk would not take (its place holds a good one, or
+  // lies beyond the cylinders kept) is only checked for its encoding.
+  const bool keep = SectorWanted(r, n);
+  if (keep) std::memset(gSector.data(), 0, want);
+  const bool whole = Expand(body + at + 2, length, want, keep ? gSector.data() : nullptr);
+  if (!whole && !cut) SaySector(r, cylinder, side, "data block badly encoded");
+  if (keep) {
+    const bool crcGood = whole && !(flags & kDataCrcError) && (Crc(gSector.data(), want) & 0xFF) == h[5];
+    OfferSector(r, n, gSector.data(), want, crcGood);
+  }
   if (cut) {
     SayCut(base + at, TrackName(cylinder, side));
     return 0;
@@ -177,9 +180,10 @@ std::size_t Sector(const uint8_t* body, std::size_t size, std::size_t at, std::s
   return at + 2 + length;
 }
 
-// Walks the tracks of the body; with place unset only the geometry is found.
+// Walks the tracks of the body, all of them or the first tracks; with place
+// unset only the geometry is found.
 void Walk(const uint8_t* body, std::size_t size, std::size_t at, std::size_t base, bool place, int& cylinders,
-          int& highest, int& sides) {
+          int& highest, int& sides, int tracks = -1) {
   while (true) {
     if (Left(size, at) < 1 || (body[at] != kEndOfImage && Left(size, at) < kTrackHeader)) {
       if (place) SayCut(base + at, "the track list");
@@ -205,12 +209,71 @@ void Walk(const uint8_t* body, std::size_t size, std::size_t at, std::size_t bas
       if (at == 0) break;
     }
     if (place) EndTrack();
-    if (at == 0) return;
+    if (at == 0 || --tracks == 0) return;
   }
+}
+
+// Where the second track begins when the first track of the body is cylinder
+// 0 side 0 with a good header, whole, and followed by the header of another
+// track or by the end marker; 0 otherwise (or when more of the body is needed).
+std::size_t FirstTrackEnd(const uint8_t* body, std::size_t size, std::size_t first) {
+  if (Left(size, first) < kTrackHeader || body[first] == kEndOfImage) return 0;
+  const uint8_t* t = body + first;
+  if (t[1] != 0 || (t[2] & 1) != 0 || !TrackCrcGood(t)) return 0;
+  std::size_t at = first + kTrackHeader;
+  for (int s = 0; s < t[0] && at != 0; ++s) at = Sector(body, size, at, 0, 0, 0, false);
+  if (at == 0 || Left(size, at) < 1) return 0;
+  if (body[at] == kEndOfImage) return at;
+  if (Left(size, at) < kTrackHeader) return 0;
+  return body[at + 1] == 0 && (body[at + 2] & 1) == 0 ? 0 : at;  // the same track again: read all
 }
 
 void SayHeader(const uint8_t* data) {
   if (!HeaderGood(data)) SayChecksum("Header CRC", 4, Word(data + kCrcSpan), Crc(data, kCrcSpan));
+}
+
+// Unpacked first, enough for a track of 16 plain 256-byte sectors and the next
+// track header; doubled while the first track is not whole.
+constexpr std::size_t kFirstChunk = 4352;
+
+// For a command that reads logical track 0 alone: decodes the first track of
+// the stream, unpacking no more than it needs, when that track is cylinder 0
+// side 0 as Teledisk writes it. Tracks are taken to come in their order, as
+// Teledisk stores them; a stream that does not begin so is decoded whole.
+// False when nothing was decoded.
+bool DecodeFirstTrack(const uint8_t* data, std::size_t size, const char* name) {
+  const uint8_t* body = data + kHeaderSize;
+  std::size_t bodySize = size - kHeaderSize;
+  std::size_t first = 0;
+  std::size_t end = 0;
+  if (Compressed(data)) {
+    UnlzhStart(body, bodySize);
+    for (std::size_t want = kFirstChunk;; want = std::min(2 * want, gBody.size())) {
+      bodySize = UnlzhMore(gBody.data(), want);
+      first = FirstTrack(data, gBody.data(), bodySize);
+      end = FirstTrackEnd(gBody.data(), bodySize, first);
+      if (end != 0 || bodySize < want || want == gBody.size()) break;
+    }
+    body = gBody.data();
+  } else {
+    first = FirstTrack(data, body, bodySize);
+    end = FirstTrackEnd(body, bodySize, first);
+  }
+  if (end == 0) return false;
+  bool commentGood = true;
+  unsigned commentCrc = 0;
+  if (data[kStepping] & kHasComment) {
+    commentCrc = Crc(body + kCommentHeader, first - kCommentHeader, Crc(body + 2, 8));
+    commentGood = commentCrc == Word(body);
+  }
+  StartStored("TD0", name, 1, 1);
+  DiskPartial = true;
+  SayHeader(data);
+  if (!commentGood) SayChecksum("Comment CRC", 4, Word(body), commentCrc);
+  int cylinders = 0, highest = 0, sides = 0;
+  Walk(body, bodySize, first, kHeaderSize, true, cylinders, highest, sides, 1);
+  FinishStored();
+  return true;
 }
 
 }  // namespace
@@ -237,6 +300,7 @@ bool ProbeTd0(const uint8_t* data, std::size_t size, const char* name) {
 }
 
 void DecodeTd0(const uint8_t* data, std::size_t size, const char* name) {
+  if (FirstTrackOnly && DecodeFirstTrack(data, size, name)) return;
   const uint8_t* body = data + kHeaderSize;
   std::size_t bodySize = size - kHeaderSize;
   if (Compressed(data)) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "diag/messages.h"
+#include "image/containers/crc16.h"
 #include "image/containers/formats.h"
 #include "image/containers/stored_track.h"
 
@@ -54,10 +55,19 @@ std::array<uint8_t, kMaxSectorBytes> gSector;
 std::array<char, 64> gText;
 
 // The UDI CRC shifts right keeping the sign bit. Each step is still linear,
-// so eight of them split into what the low byte brings (a table) and the
-// rest shifted right by eight, sign kept.
-constexpr std::array<uint32_t, 256> UdiCrcTable() {
-  std::array<uint32_t, 256> t{};
+// so the eight steps of a byte split into what the low byte brings (a table)
+// and the rest shifted right by eight, sign kept: L(x) = T[x & FFh] ^ S8(x).
+// With d = register ^ FFFFFFFFh every byte b makes d = L(d ^ b), and eight
+// bytes at once make d = L^8(d ^ b0 | b1 << 8 | b2 << 16) ^ L^5(b3) ^ ... ^
+// L(b7): L^k of a byte in the low place is table k, and L^8 of the top byte
+// (where the sign comes in) table 0.
+constexpr int kSlice = 8;
+using UdiCrcTables = std::array<std::array<uint32_t, 256>, kSlice + 1>;
+
+constexpr uint32_t SignedShift8(uint32_t c) { return (c >> 8) | ((c & 0x80000000u) ? 0xFF000000u : 0); }
+
+constexpr UdiCrcTables MakeUdiCrcTables() {
+  UdiCrcTables t{};
   for (uint32_t b = 0; b < 256; ++b) {
     uint32_t c = b;
     for (int i = 0; i < 8; ++i) {
@@ -65,37 +75,40 @@ constexpr std::array<uint32_t, 256> UdiCrcTable() {
       c = (c >> 1) | (c & 0x80000000u);
       if (lsb) c ^= kCrc32Polynomial;
     }
-    t[b] = c;
+    t[1][b] = c;
+  }
+  for (int k = 2; k <= kSlice; ++k)
+    for (uint32_t b = 0; b < 256; ++b) {
+      const uint32_t x = t[k - 1][b];
+      t[k][b] = t[1][x & 0xFF] ^ SignedShift8(x & 0xFFFFFF00u);
+    }
+  for (uint32_t b = 0; b < 256; ++b) {
+    uint32_t x = b << 24;
+    for (int k = 0; k < kSlice; ++k) x = t[1][x & 0xFF] ^ SignedShift8(x & 0xFFFFFF00u);
+    t[0][b] = x;
   }
   return t;
 }
-constexpr std::array<uint32_t, 256> kUdiCrcTable = UdiCrcTable();
-
-uint32_t SignedShift8(uint32_t c) { return (c >> 8) | ((c & 0x80000000u) ? 0xFF000000u : 0); }
+constexpr UdiCrcTables kUdiCrc = MakeUdiCrcTables();
 
 uint32_t UdiCrc(const uint8_t* p, std::size_t n) {
-  uint32_t c = 0xFFFFFFFFu;
-  while (n-- > 0) {
-    c ^= ~static_cast<uint32_t>(*p++);
-    c = kUdiCrcTable[c & 0xFF] ^ SignedShift8(c & 0xFFFFFF00u);
-    c ^= 0xFFFFFFFFu;
+  uint32_t d = 0;
+  for (; n >= kSlice; n -= kSlice, p += kSlice) {
+    const uint32_t x = d ^ (p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16);
+    d = kUdiCrc[8][x & 0xFF] ^ kUdiCrc[7][x >> 8 & 0xFF] ^ kUdiCrc[6][x >> 16 & 0xFF] ^ kUdiCrc[0][x >> 24] ^
+        kUdiCrc[5][p[3]] ^ kUdiCrc[4][p[4]] ^ kUdiCrc[3][p[5]] ^ kUdiCrc[2][p[6]] ^ kUdiCrc[1][p[7]];
   }
-  return c;
+  for (; n > 0; --n, ++p) {
+    const uint32_t x = d ^ *p;
+    d = kUdiCrc[1][x & 0xFF] ^ SignedShift8(x & 0xFFFFFF00u);
+  }
+  return d ^ 0xFFFFFFFFu;
 }
 
-// The controller's CRC-16 one byte at a time.
-constexpr std::array<uint16_t, 256> Crc16Table() {
-  std::array<uint16_t, 256> t{};
-  for (unsigned b = 0; b < 256; ++b) {
-    unsigned crc = b << 8;
-    for (int i = 0; i < 8; ++i) crc = (crc & 0x8000) ? (crc << 1 ^ kCrc16Polynomial) & 0xFFFF : (crc << 1) & 0xFFFF;
-    t[b] = static_cast<uint16_t>(crc);
-  }
-  return t;
-}
-constexpr std::array<uint16_t, 256> kCrc16Table = Crc16Table();
-
-uint16_t Crc16(uint16_t crc, uint8_t b) { return static_cast<uint16_t>(crc << 8 ^ kCrc16Table[(crc >> 8) ^ b]); }
+constexpr Crc16Tables kCrc16Tables = MakeCrc16Tables(kCrc16Polynomial);
+// The sync bytes every mark's CRC begins with.
+constexpr uint8_t kSyncRun[kSyncBytes] = {kSync, kSync, kSync};
+const unsigned kCrc16AfterSync = Crc16(kCrc16Tables, kSyncRun, kSyncBytes, kCrc16Start);
 
 // ---- One raw track ---------------------------------------------------------------
 const uint8_t* gRaw = nullptr;    // raw track bytes
@@ -122,34 +135,63 @@ bool MarkAt(std::size_t i, uint8_t mark) {
 }
 
 uint16_t FieldCrc(std::size_t mark, std::size_t bytes) {
-  uint16_t crc = kCrc16Start;
-  for (int k = 0; k < kSyncBytes; ++k) crc = Crc16(crc, kSync);
-  if (mark + bytes < gLength) {  // the usual case: the field does not wrap
-    for (const uint8_t* p = gRaw + mark; p <= gRaw + mark + bytes; ++p) crc = Crc16(crc, *p);
-    return crc;
+  if (mark + bytes < gLength)  // the usual case: the field does not wrap
+    return static_cast<uint16_t>(Crc16(kCrc16Tables, gRaw + mark, bytes + 1, kCrc16AfterSync));
+  unsigned crc = kCrc16AfterSync;
+  for (std::size_t k = 0; k <= bytes; ++k) {
+    const uint8_t b = At(mark + k);
+    crc = Crc16(kCrc16Tables, &b, 1, crc);
   }
-  for (std::size_t k = 0; k <= bytes; ++k) crc = Crc16(crc, At(mark + k));
-  return crc;
+  return static_cast<uint16_t>(crc);
 }
 
 uint16_t StoredCrc(std::size_t at) { return static_cast<uint16_t>(At(at) << 8 | At(at + 1)); }
 
-void ReadSector(std::size_t id) {
-  if (!Has(id + kIdFieldBytes + kCrcBytes)) return;  // the ID was cut off
-  if (FieldCrc(id, kIdFieldBytes) != StoredCrc(id + 1 + kIdFieldBytes)) return;  // not an ID the controller takes
+// Copies n raw bytes from position from: a whole track continues at its
+// start, a cut one gives zeros past its end.
+void CopyRaw(std::size_t from, std::size_t n, uint8_t* out) {
+  while (n > 0 && gCircular) {
+    const std::size_t at = from % gLength;
+    const std::size_t chunk = std::min(n, gLength - at);
+    std::memcpy(out, gRaw + at, chunk);
+    out += chunk;
+    from += chunk;
+    n -= chunk;
+  }
+  if (n == 0) return;
+  const std::size_t have = std::min(n, Left(gLength, from));
+  std::memcpy(out, gRaw + from, have);
+  std::memset(out + have, 0, n - have);
+}
+
+// Reads the sector whose ID mark lies at id; returns where the search for
+// the next ID goes on: behind the data field the controller read, behind a
+// good ID without one, or at the next byte after an ID it does not take.
+std::size_t ReadSector(std::size_t id) {
+  if (!Has(id + kIdFieldBytes + kCrcBytes)) return id + 1;  // the ID was cut off
+  if (FieldCrc(id, kIdFieldBytes) != StoredCrc(id + 1 + kIdFieldBytes)) return id + 1;  // not an ID the controller takes
   const int r = At(id + 3);
   const int n = At(id + 4);
   for (std::size_t d = id + kDataMarkFirst; d <= id + kDataMarkLast && Has(d); ++d) {
     if (MarkAt(d, kIdMark)) break;
     if (!MarkAt(d, kDataMark) && !MarkAt(d, kDeletedMark)) continue;
     const std::size_t bytes = std::size_t{128} << (n & 3);
-    for (std::size_t k = 0; k < bytes; ++k) gSector[k] = At(d + 1 + k);
+    const std::size_t next = d + 1 + bytes + kCrcBytes;
+    // Only a sector that can change the decoded disk is copied and checked;
+    // the others are counted (those the TR-DOS view cannot use) or dropped
+    // (a place that already holds a good copy, or beyond the kept cylinders).
+    if (!SectorWanted(r, n)) {
+      if (!TrDosSector(r, n)) OfferSector(r, n, nullptr, 0, false);
+      return next;
+    }
+    CopyRaw(d + 1, bytes, gSector.data());
     const bool whole = Has(d + bytes + kCrcBytes);
     const std::size_t available = whole ? bytes : gLength - (d + 1);
     OfferSector(r, n, gSector.data(), available, whole && FieldCrc(d, bytes) == StoredCrc(d + 1 + bytes));
-    return;
+    return next;
   }
   OfferSector(r, n, nullptr, 0, false);
+  return id + 1 + kIdFieldBytes + kCrcBytes;
 }
 
 // Offers the sectors of a raw track; a cut track (circular unset) is read
@@ -162,11 +204,12 @@ void ReadTrack(const uint8_t* raw, std::size_t length, const uint8_t* marks, boo
   // Writers that flag no mark byte at all leave the syncs to be taken as they are.
   if (gMarks && std::all_of(marks, marks + (length + 7) / 8, [](uint8_t b) { return b == 0; })) gMarks = nullptr;
   if (length == 0) return;
-  for (std::size_t i = 0; i < length; ++i) {
+  std::size_t i = 0;
+  while (i < length) {
     const void* next = std::memchr(raw + i, kIdMark, length - i);
     if (!next) break;
     i = static_cast<std::size_t>(static_cast<const uint8_t*>(next) - raw);
-    if (MarkAt(i, kIdMark)) ReadSector(i);
+    i = MarkAt(i, kIdMark) ? ReadSector(i) : i + 1;
   }
 }
 
@@ -253,12 +296,17 @@ void DecodeUdi(const uint8_t* data, std::size_t size, const char* name) {
     SayUnsupported("the packed UDI variant");
     return;
   }
-  StartStored("UDI", name, cylinders, sides);
+  // A command that reads logical track 0 alone gets the first record alone
+  // (every record can be found without unpacking those before it).
+  const int tracks = FirstTrackOnly ? 1 : cylinders * sides;
+  if (FirstTrackOnly) StartStored("UDI", name, 1, 1);
+  else StartStored("UDI", name, cylinders, sides);
+  DiskPartial = FirstTrackOnly;
   const std::size_t end = DataEnd(data, size);
   if (end == size - kCrcSize && !CrcGood(data, size))
     SayChecksum("CRC32", 8, Dword(data + end), UdiCrc(data, end));
   std::size_t at = FirstTrack(data);
-  for (int t = 0; t < cylinders * sides; ++t) {
+  for (int t = 0; t < tracks; ++t) {
     const int cylinder = t / sides;
     const int side = t % sides;
     const bool headerCut = Left(end, at) < kRecordHeader || (data[at] == kPacked && Left(end, at) < kPackedHeader);
@@ -279,7 +327,11 @@ void DecodeUdi(const uint8_t* data, std::size_t size, const char* name) {
       }
       break;
     }
-    if (data[at] == kMfm) {
+    if (cylinder >= StoredCylinders) {
+      // Beyond the cylinders kept (reported once): nothing of it could be kept.
+      if (data[at] == kPacked && data[at + 3] != kMfm) SayTrackType(cylinder, side, data[at + 3]);
+      else if (data[at] != kMfm && data[at] != kPacked) SayTrackType(cylinder, side, data[at]);
+    } else if (data[at] == kMfm) {
       BeginTrack(cylinder, side);
       const std::size_t raw = Word(data + at + 1);
       ReadTrack(data + at + kRecordHeader, raw, data + at + kRecordHeader + raw);
