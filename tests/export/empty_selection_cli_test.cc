@@ -2,6 +2,7 @@
 // word (status 6, one message naming them), never a clean result; an empty
 // disk without names is no failure for json and check.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <string>
@@ -67,7 +68,7 @@ TEST(EmptySelection, JsonAndCheckStillReportAndMatchingNamesAreFine) {
   EXPECT_EQ(r.out, "summary: damage 0, warnings 0, notes 0\n");
   EXPECT_EQ(r.status, kIncomplete);
   r = VemoIn(dir, {"json", "-M0", "-Fdisk.trd", "nothing"});
-  EXPECT_NE(r.out.find("\"entries\": []"), std::string::npos) << r.out;
+  EXPECT_TRUE(nlohmann::json::parse(r.out)["entries"].empty()) << r.out;
   EXPECT_EQ(r.status, kIncomplete);
   for (const char* word : {"check", "json"}) {
     SCOPED_TRACE(word);

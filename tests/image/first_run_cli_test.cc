@@ -2,6 +2,7 @@
 // (one INFO line, then the same results as with -M0), while an explicit -M
 // from any source and every AnaDisk dump are read as before.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <map>
@@ -56,7 +57,7 @@ TEST(FirstRun, TrdWithoutMediaTypeReadsAsWithM0AndSaysSo) {
   EXPECT_EQ(p.Vemo({"check", "-Fgood.trd"}).out, "summary: damage 0, warnings 0, notes 0\n");
   // json names the kind it read, trd writes the disk back byte for byte.
   const kit::Run json = p.Vemo({"json", "-Fgood.trd", "-D3"});
-  EXPECT_NE(json.out.find("\"kind\": \"raw\""), std::string::npos) << json.out;
+  EXPECT_EQ(nlohmann::json::parse(json.out)["image"]["kind"], "raw") << json.out;
   const kit::Run trd = p.Vemo({"trd", "-Fgood.trd", "back.trd"});
   EXPECT_EQ(trd.status, 0) << trd.err;
   EXPECT_EQ(kit::ReadBytes(p.dir + "/back.trd"), kit::RawDump(GoodDisk()));
