@@ -69,6 +69,11 @@ inline std::string BadAndNotedLine(const std::string& op, int cylinder, int side
          " of 'disk.img': sector " + std::to_string(r) + " failed its data CRC, read as stored; sector " +
          std::to_string(r) + ": " + note + "\n";
 }
+// A track whose every sector is of another size: none has a place.
+inline std::string MissingAndIgnoredLine(const std::string& op, int cylinder, int side) {
+  return "(ERROR) " + op + ": Track " + std::to_string(cylinder) + " side " + std::to_string(side) +
+         " of 'disk.img': sectors 1-16 are missing, read as zeros; sectors of another size or number ignored\n";
+}
 // The closing line of an image with more than one damaged track.
 inline std::string DamagedTracksLine(const std::string& op, int tracks, int missing, int bad) {
   return "(ERROR) " + op + ": " + std::to_string(tracks) + " tracks of 'disk.img' damaged: " + std::to_string(missing) +
