@@ -16,6 +16,7 @@
 #include "host/host.h"
 #include "image/containers/container.h"
 #include "image/geometry.h"
+#include "image/mount.h"
 #include "image/track.h"
 
 namespace check {
@@ -118,29 +119,45 @@ void QuotedName(int slot, char* out) {
 
 // ---- The image and the info sector -------------------------------------------
 
-// Logical tracks the image holds, a cut last one counted.
-int StoredTracks() {
-  if (image::ContainerKind) return image::StoredCylinders * image::StoredSides;
-  long size = 0;
-  if (!host::FileSize(config::O_BetaDump.data(), &size)) return exports::ReadableTracks();
-  return static_cast<int>((size + image::TrackSize - 1) / image::TrackSize);
-}
-
 void CheckImage() {
   const uint8_t d = Info()[kInfoDescriptor];
   const int diskTracks = DiskSectors / kSectorsPerTrack;
-  const int stored = StoredTracks();
+  const int stored = exports::StoredTracks();
   const bool sidesDiffer = image::ContainerKind && image::StoredSides != image::DSd + 1;
+  // An image larger than its type loses nothing (TR-DOS never looks beyond
+  // the type; 86-cylinder formats are common); stored sides that differ from
+  // the type leave a side of the files unread.
   if (d < kFirstDescriptor || d > kLastDescriptor)
     Add(kDamage, "disk-type", kNowhere, kNowhere, "disk type %02Xh is none of 16h..19h", d).place = "info sector";
-  else if (stored > diskTracks || sidesDiffer)
+  else if (sidesDiffer)
     Add(kDamage, "disk-type", kNowhere, kNowhere, "disk type %02Xh gives %d tracks, the image holds %d", d,
+        diskTracks, stored).place = "info sector";
+  else if (stored > diskTracks)
+    Add(kWarning, "disk-type", kNowhere, kNowhere, "disk type %02Xh gives %d tracks, the image holds %d", d,
         diskTracks, stored).place = "info sector";
   if (ImageSectors < DiskSectors && !sidesDiffer)
     Add(kWarning, "image-cut", kNowhere, kNowhere, "the image holds %d of the disk's %d tracks",
         ImageSectors / kSectorsPerTrack, diskTracks).place = "image";
 }
 
+// The live slot whose sectors hold lsn, or kNoOwner.
+int LiveFileAt(int lsn) {
+  for (int slot = 0; slot < Entries; ++slot)
+    if (!Erased(slot) && FirstLsn(EntryAt(slot)) <= lsn && lsn < EndLsn(EntryAt(slot))) return slot;
+  return kNoOwner;
+}
+
+// Whether the next file TR-DOS writes at lsn can run into a live file: the
+// place is in track 0, inside a live file or before one.
+bool FirstFreeHarms(int lsn) {
+  if (lsn < kFirstFileSector || LiveFileAt(lsn) != kNoOwner) return true;
+  for (int slot = 0; slot < Entries; ++slot)
+    if (!Erased(slot) && FirstLsn(EntryAt(slot)) >= lsn) return true;
+  return false;
+}
+
+// Counters that disagree with the catalogue lose nothing; a first free
+// sector that sends the next write over a live file or the catalogue does.
 void CheckInfo() {
   const uint8_t* info = Info();
   int erased = 0;
@@ -153,17 +170,19 @@ void CheckInfo() {
   auto add = [](Severity s, const char* what, const char* format, auto... args) {
     Add(s, what, kNowhere, kNowhere, format, args...).place = "info sector";
   };
-  if (info[kInfoId] != kTrDosId) add(kDamage, "trdos-id", "TR-DOS id %02Xh, not 10h", info[kInfoId]);
+  if (info[kInfoId] != kTrDosId) add(kWarning, "trdos-id", "TR-DOS id %02Xh, not 10h", info[kInfoId]);
   if (info[kInfoFiles] != Entries)
-    add(kDamage, "file-count", "%u files, the catalogue ends after %d entries", info[kInfoFiles], Entries);
+    add(kWarning, "file-count", "%u files, the catalogue ends after %d entries", info[kInfoFiles], Entries);
   if (info[kInfoErased] != erased)
     add(kWarning, "erased-count", "%u erased files, the catalogue holds %d", info[kInfoErased], erased);
   const int stated = info[kInfoFirstTrack] * kSectorsPerTrack + info[kInfoFirstSector];
-  if (stated != firstFree || info[kInfoFirstSector] > kMaxSectorIndex)
-    add(kDamage, "first-free", "first free sector %u/%u, the catalogue gives %d/%d (logical track/sector)",
-        info[kInfoFirstTrack], info[kInfoFirstSector], firstFree / kSectorsPerTrack, firstFree % kSectorsPerTrack);
+  const bool badIndex = info[kInfoFirstSector] > kMaxSectorIndex;
+  if (stated != firstFree || badIndex)
+    add(badIndex || FirstFreeHarms(stated) ? kDamage : kWarning, "first-free",
+        "first free sector %u/%u, the catalogue gives %d/%d (logical track/sector)", info[kInfoFirstTrack],
+        info[kInfoFirstSector], firstFree / kSectorsPerTrack, firstFree % kSectorsPerTrack);
   if (Word(info + kInfoFree) != freeSectors)
-    add(kDamage, "free-count", "%u free sectors, the catalogue leaves %d", Word(info + kInfoFree), freeSectors);
+    add(kWarning, "free-count", "%u free sectors, the catalogue leaves %d", Word(info + kInfoFree), freeSectors);
 }
 
 // ---- Catalogue entries and their extents --------------------------------------
@@ -203,7 +222,11 @@ void CheckExtent(int slot) {
   const int end = EndLsn(e);
   if (e[catalogue::kEntSector] > kMaxSectorIndex)
     Add(kDamage, "first-sector", slot, kNowhere, "first sector index %u is over 15", e[catalogue::kEntSector]);
-  if (e[catalogue::kEntTrack] == 0) Add(kDamage, "track-zero", slot, first, "starts in track 0, over the catalogue");
+  // Sectors 10 to 16 of track 0 are free for loaders; the first nine are not.
+  if (first < kSystemSectors)
+    Add(kDamage, "over-catalogue", slot, first, "lies over the catalogue or the info sector");
+  else if (first < kFirstFileSector)
+    Add(kWarning, "track-zero", slot, first, "starts in the unused rest of track 0");
   if (end > DiskSectors)
     Add(kDamage, "past-last-track", slot, first, "sectors past the disk's last track: %d",
         end - std::max(first, DiskSectors));
@@ -248,9 +271,10 @@ void CheckBehindEnd() {
 
 bool SectorStatesKnown() { return image::ContainerKind || config::O_MediaType == kAnaDisk; }
 
-// An AnaDisk dump tells its header disagreements only when read: read it all once.
+// An AnaDisk dump tells its header disagreements only when read, and a
+// container reader may decode a track only when it is asked for: read them all once.
 void ReadAllTracks() {
-  if (image::ContainerKind || config::O_MediaType != kAnaDisk) return;
+  if (!SectorStatesKnown()) return;
   const int tracks = exports::ReadableTracks();
   for (int t = image::Ltk + 1; t < tracks; ++t)
     if (image::SeekTrk(static_cast<uint8_t>(t)) != 0) break;
@@ -302,6 +326,31 @@ void CheckSectors() {
   }
 }
 
+// What the container reader said about the image as a whole: a bad checksum,
+// bytes behind its end, a cut, a part it could not read.
+void CheckReader() {
+  if (!image::ContainerKind) return;
+  for (const image::ReaderReport& r : image::ReaderReports)
+    Add(r.level >= diag::kError ? kDamage : kWarning, "reader", kNowhere, kNowhere, "%s", r.text.data()).place =
+        "image";
+}
+
+// A disk with neither the TR-DOS id nor a disk type and catalogue that hold
+// together (a PC disk, say) is one finding: everything else would be noise.
+bool CheckTrDos() {
+  if (image::TrDosDisk(Track0.data())) return true;
+  const uint8_t* info = Info();
+  const uint8_t d = info[kInfoDescriptor];
+  if (d < kFirstDescriptor || d > kLastDescriptor)
+    Add(kDamage, "not-trdos", kNowhere, kNowhere, "no TR-DOS id (%02Xh), disk type %02Xh is none: not a TR-DOS disk",
+        info[kInfoId], d).place = "image";
+  else
+    Add(kDamage, "not-trdos", kNowhere, kNowhere,
+        "no TR-DOS id (%02Xh), the catalogue does not fit disk type %02Xh: not a TR-DOS disk", info[kInfoId], d)
+        .place = "image";
+  return false;
+}
+
 // ---- The report ----------------------------------------------------------------
 
 void ListName(int slot, char* out) {
@@ -325,6 +374,14 @@ bool SlotSelected(int slot) {
 bool Selected(const Finding& f) {
   if (!config::FileList || f.slot == kNowhere) return true;
   return SlotSelected(f.slot) || SlotSelected(f.other);
+}
+
+// Catalogue entries the file list selects, erased ones too: check reports on them always.
+int SelectedEntries() {
+  int n = 0;
+  for (int slot = 0; slot < Entries; ++slot)
+    if (SlotSelected(slot)) ++n;
+  return n;
 }
 
 }  // namespace
@@ -385,6 +442,7 @@ void RunChecks() {
   ErasedOwner.fill(kNoOwner);
   ReadAllTracks();
 
+  if (!CheckTrDos()) return;
   CheckImage();
   CheckInfo();
   for (int slot = 0; slot < Entries; ++slot) {
@@ -397,6 +455,7 @@ void RunChecks() {
   CheckOverlaps();
   CheckBehindEnd();
   CheckSectors();
+  CheckReader();
 }
 
 void MakeCheck() {
@@ -413,6 +472,8 @@ void MakeCheck() {
   if (counts[kDamage]) diag::RaiseStatus(diag::kStatusDamage);
   else if (counts[kWarning]) diag::RaiseStatus(diag::kStatusFindings);
   exports::StandardOutputWritten("MakeCheck");  // a report that did not arrive is no success
+  // Names that select nothing must not read as a clean disk.
+  if (config::FileList && SelectedEntries() == 0) exports::NothingSelected(nullptr, "MakeCheck");
 }
 
 }  // namespace check

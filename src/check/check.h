@@ -14,8 +14,8 @@ namespace check {
 enum Severity : uint8_t { kNote, kWarning, kDamage };
 
 constexpr int kNowhere = -1;  // no catalogue slot, no sector
-constexpr std::size_t kDetailSize = 96;
-constexpr std::size_t kLineSize = 320;  // a report line: severity, what, where and detail
+constexpr std::size_t kDetailSize = 200;  // a reader's message fits
+constexpr std::size_t kLineSize = 420;  // a report line: severity, what, where and detail
 
 struct Finding {
   Severity severity = kNote;

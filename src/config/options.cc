@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "config/settings.h"
 #include "config/sources.h"
 #include "diag/messages.h"
+#include "front/verbs.h"
 #include "util/strings.h"
 
 namespace config {
@@ -49,6 +51,64 @@ constexpr const char* kHelpText =
     "          -c[-]   ([Do not] dump track in ascii; od)\n"
     "          -p%s    (Use %s as prompt; sh)\n";
 
+constexpr int kExitLongHelp = 0;  // --help and --version succeed, as GNU tools do
+constexpr const char* kVersionLine = "VEMO V1.7d - BetaDisk (TR-DOS) dump file utility\n";
+constexpr const char* kLongHelpHead =
+    "Usage: vemo <command> [options] [<names|@listfile>] [<target>]\n"
+    "       vemo [sh] [options]\n"
+    "\n"
+    "Commands (the first seven by their first two letters, the others whole):\n"
+    "  ls     list the catalogue\n"
+    "  df     free space and the volume information\n"
+    "  di     the disk's characteristics\n"
+    "  cp     copy files into a directory: cp [names] DIR\n"
+    "  od     dump one track in hexadecimal or ASCII\n"
+    "  dc     postfix desk calculator\n"
+    "  sh     interactive shell (also without a command word)\n";
+// The newer words by the verb table, so that none is left out; a word
+// without a line here points to the manual page.
+struct WordHelp {
+  const char* word;
+  const char* text;
+};
+constexpr WordHelp kWordHelp[] = {
+    {"trd", "write the disk as a raw .trd file: trd FILE"},
+    {"cat", "show files: BASIC listings, arrays, hex dumps"},
+    {"png", "write screens as PNG pictures: png [names] DIR"},
+    {"hob", "write files as Hobeta files: hob [names] DIR"},
+    {"tap", "write files into one .tap tape image: tap [names] FILE"},
+    {"scl", "write files into one SCL archive: scl [names] FILE"},
+    {"json", "the catalogue and the findings as one JSON document"},
+    {"check", "check the disk: status 0 clean, 1 warnings, 2 damage"},
+};
+constexpr const char* kLongHelpOptions =
+    "\n"
+    "Options (one word each, the value glued to the letter):\n"
+    "  -D<n>     debug level 0..5 (default 2: INFO); all commands\n"
+    "  -i<n>     interleave n:1, fixed; all commands\n"
+    "  -M<n>     kind of dump: 0 raw, 1 AnaDisk (default); all commands\n"
+    "  -F<path>  the dump file or image to read; all commands\n"
+    "  -I<path>  read an init file here; all commands\n"
+    "  -l[-]     long listing; ls\n"
+    "  -u[-]     take erased files too; ls, cp, cat, png, hob, tap, scl, json\n"
+    "  -s[-]     take a file's whole sectors on a length error; cp\n"
+    "  -C<n>     conversion method 0..4 (default 1); cp\n"
+    "  -d<c>     variable letter of the first array; cp, tap\n"
+    "  -f[-]     the same variable letter for every array; cp, tap\n"
+    "  -#        every DATA file is a numeric array; cp, tap\n"
+    "  -$        every DATA file is a character array; cp, tap\n"
+    "  -S[-]     read tracks by random seek; cp, od\n"
+    "  -t<n>     the track to dump; od\n"
+    "  -c[-]     dump in ASCII; od\n"
+    "  -p<text>  the shell's prompt; sh\n"
+    "  -?        the short help screen (status 1)\n"
+    "  -V        the build information (status 2)\n"
+    "  -v        the settings (status 3)\n"
+    "  --help    this text (status 0)\n"
+    "  --version the version (status 0)\n"
+    "\n"
+    "The manual page vemo(1) explains every command, option and exit status.\n";
+
 // The value character taken as a signed byte minus '0', capped above. Bytes
 // of 80h and more would wrap round to large positive values in 8 bits (a debug
 // level that hides even FATAL messages), so they stay at the lowest value.
@@ -80,7 +140,10 @@ void ApplyOption(const char* word) {
       O_InterLeave = static_cast<int8_t>((static_cast<uint8_t>(value) - '1') & kInterleaveMask);
       _FIL_ = 1;
       break;
-    case 'M': O_MediaType = DigitValue(value, kMaxMediaType); break;
+    case 'M':
+      O_MediaType = DigitValue(value, kMaxMediaType);
+      _MTG_ = 1;
+      break;
     case 'F': SetDumpName(text); break;
     case 'I': GetIniOptions(text, 0); break;
     case 'l': _LNG_ = Switch(value); break;
@@ -107,6 +170,12 @@ void ApplyOption(const char* word) {
         diag::ShowSettings("GetOptions", "Current", "at '-v' option");
         diag::EndProcess(kExitSettings);
       }
+      break;
+    case '-':
+      // The GNU long options, where a command line's options are read.
+      if (_CAL_ && std::strcmp(word, "--help") == 0) LongHelp();
+      if (_CAL_ && std::strcmp(word, "--version") == 0) LongVersion();
+      diag::Say(diag::kWarn, 11, diag::EStat[diag::kWarn], "GetOpts", letter);
       break;
     default: diag::Say(diag::kWarn, 11, diag::EStat[diag::kWarn], "GetOpts", letter); break;
   }
@@ -139,6 +208,27 @@ void Help() {
   std::fputc('\n', stdout);
   std::fflush(stdout);
   if (_CAL_) diag::EndProcess(kExitHelp);
+}
+
+void LongHelp() {
+  std::fputs(kVersionLine, stdout);
+  std::fputc('\n', stdout);
+  std::fputs(kLongHelpHead, stdout);
+  for (int i = 0; i < front::kVerbCount; ++i) {
+    const char* word = front::Verbs[i].word;
+    const char* text = "see the manual page";
+    for (const WordHelp& h : kWordHelp)
+      if (std::strcmp(h.word, word) == 0) text = h.text;
+    std::printf("  %-6s %s\n", word, text);
+  }
+  std::fputs(kLongHelpOptions, stdout);
+  std::fflush(stdout);
+  diag::EndProcess(kExitLongHelp);
+}
+
+void LongVersion() {
+  std::fputs(kVersionLine, stdout);
+  version("VEMO", kExitLongHelp);
 }
 
 void version(const char* __main__, int __stat__) {

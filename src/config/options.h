@@ -11,6 +11,11 @@ extern std::string LongDumpName;
 void GetOptions(char** args);
 // Help screen; ends the process with status 1 while _CAL_ is 1.
 void Help();
+// The GNU --help: every command word and every option with the commands it
+// acts on, on standard output; ends the process with status 0.
+[[noreturn]] void LongHelp();
+// The GNU --version: the version, then the build information; status 0.
+[[noreturn]] void LongVersion();
 // Build information, then ends the process with status __stat__.
 [[noreturn]] void version(const char* __main__, int __stat__);
 // Ends the command (message 42, fatal) when the dump name did not fit; called

@@ -21,6 +21,7 @@ uint8_t _ASC_ = 0;
 
 // ---- Flags the program keeps for itself ------------------------------------
 uint8_t _FIL_ = 0;
+uint8_t _MTG_ = 0;
 uint8_t _FFL_ = 0;
 uint8_t _TF2_ = 0;
 uint8_t _CAL_ = 1;

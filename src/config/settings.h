@@ -27,6 +27,7 @@ extern uint8_t _ASC_;  // od in ASCII (-c)
 
 // ---- Flags the program keeps for itself ------------------------------------
 extern uint8_t _FIL_;  // interleave fixed by -i: no detection
+extern uint8_t _MTG_;  // -M given by some source: no guessing of the dump kind
 extern uint8_t _FFL_;  // FileList came from a list file and must be released
 extern uint8_t _TF2_;  // tape-image method in force for the current cp
 extern uint8_t _CAL_;  // 1 until the shell starts

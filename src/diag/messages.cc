@@ -162,15 +162,15 @@ const char* const EMsg[kMessageCount] = {
     "",  // 118 free
     "",  // 119 free
     // ---- Disk verdicts, first run, help: 120..134
-    "",  // 120 free
-    "",  // 121 free
-    "",  // 122 free
-    "",  // 123 free
-    "",  // 124 free
-    "",  // 125 free
-    "",  // 126 free
-    "",  // 127 free
-    "",  // 128 free
+    "(%s) %s: Track %u side %u of '%s': %s\n",
+    "(%s) %s: %u tracks of '%s' damaged: %u sectors missing, %u failed their data CRC\n",
+    "(%s) %s: No BetaDisk file matches %s\n",
+    "(%s) %s: No BetaDisk file matches %s; nothing written to '%s'\n",
+    "(%s) %s: '%s' holds %u tracks, more than the %u of its disk type; all kept\n",
+    "(%s) %s: '%s' is no TR-DOS disk (TR-DOS id %02Xh, disk type %02Xh); nothing written\n",
+    "(%s) %s: Command '%s' takes no names; '%s' refused\n",
+    "(%s) %s: '%s' is no AnaDisk dump but a raw TR-DOS disk; read as with -M0\n",
+    "(%s) %s: BASIC block of '%s' is %u bytes long; a 48K Spectrum loads at most %u\n",
     "",  // 129 free
     "",  // 130 free
     "",  // 131 free
@@ -253,6 +253,7 @@ int8_t ErrLvl = 0;
 uint16_t Fatals = 0;
 unsigned long Raised = 0;
 int CommandStatus = 0;
+Listener OnReport = nullptr;
 
 void RaiseStatus(int status) {
   if (status > CommandStatus) CommandStatus = status;
@@ -262,6 +263,7 @@ namespace {
 
 constexpr int kEntryTrace = 34;
 constexpr int kSettingsDump = 33;
+constexpr std::size_t kHeardSize = 512;  // a message as a listener hears it
 
 const char* TrueFalse(uint8_t flag) { return flag ? "TRUE" : "FALSE"; }
 
@@ -332,6 +334,14 @@ void ErrMsg(int MsgNo, ...) {
 
 void Say(int8_t level, int MsgNo, ...) {
   ++Raised;
+  if (OnReport && level >= kWarn && level <= kError) {
+    std::array<char, kHeardSize> text{};
+    va_list heard;
+    va_start(heard, MsgNo);
+    std::vsnprintf(text.data(), text.size(), EMsg[MsgNo], heard);
+    va_end(heard);
+    OnReport(level, MsgNo, text.data());
+  }
   if (!Admit(level)) return;
   va_list ap;
   va_start(ap, MsgNo);

@@ -35,6 +35,11 @@ extern int CommandStatus;             // worst exit status the running command a
 // Raises the exit status of the command line to at least status.
 void RaiseStatus(int status);
 
+// Hears every message of level WARN and ERROR before the debug level filters
+// it, with its number and its text as printed; null when nobody listens.
+using Listener = void (*)(int8_t level, int MsgNo, const char* text);
+extern Listener OnReport;
+
 // ---- Non-local exits ----------------------------------------------------
 // A fatal message inside the shell unwinds to the shell loop with this.
 struct ShellRecovery {

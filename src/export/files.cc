@@ -53,6 +53,13 @@ int ReadableTracks() {
   return stored < disk ? stored : disk;
 }
 
+int StoredTracks() {
+  if (image::ContainerKind) return image::StoredCylinders * image::StoredSides;
+  long size = 0;
+  if (!host::FileSize(config::O_BetaDump.data(), &size)) return ReadableTracks();
+  return static_cast<int>((size + image::TrackSize - 1) / image::TrackSize);
+}
+
 bool ReadFile(int slot) {
   const uint8_t* entry = Catalogue.data() + slot * kEntrySize;
   File.slot = slot;

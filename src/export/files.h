@@ -34,6 +34,9 @@ extern std::array<uint8_t, kCatalogueBytes> Catalogue;  // catalogue sectors as 
 // Logical tracks that can be read from the mounted image (limited by the
 // disk's geometry and by what the image holds).
 int ReadableTracks();
+// Logical tracks the mounted image holds, whatever its disk type says (a cut
+// last track of a raw or AnaDisk dump counted).
+int StoredTracks();
 // Visits every live catalogue entry (erased ones too with -u) that the file
 // list selects, in catalogue order, with File filled. Returns the number visited.
 int ForEachFile(void (*visit)());

@@ -123,7 +123,7 @@ Json ImageObject() {
   o["kind"] = ImageKind();
   o["cylinders"] = image::Tracks;
   o["sides"] = image::DSd + 1;
-  o["tracks_stored"] = ReadableTracks();
+  o["tracks_stored"] = StoredTracks();
   o["descriptor"] = info[kInfoDescriptor];
   PutText(o, "label", "label_bytes", info + kInfoLabel, kLabelLen);
   o["files"] = info[kInfoFiles];
@@ -208,7 +208,7 @@ void MakeJson() {
   std::memcpy(InfoSector.data(), image::TrkBuf.data() + image::kInfoOffset, InfoSector.size());
   check::RunChecks();
   Entries = Json::array();
-  ForEachFile(AddEntry);
+  const int selected = ForEachFile(AddEntry);
   Json doc;
   doc["image"] = ImageObject();
   doc["entries"] = Entries;
@@ -218,6 +218,8 @@ void MakeJson() {
   const std::string text = doc.dump(kCompact, ' ', false, Json::error_handler_t::replace);
   std::printf("%s\n", text.c_str());
   StandardOutputWritten("MakeJson");  // a document cut short is no success
+  // Names that select nothing must not read as an empty disk.
+  if (config::FileList && selected == 0) NothingSelected(nullptr, "MakeJson");
 }
 
 }  // namespace exports

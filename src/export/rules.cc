@@ -28,6 +28,9 @@ constexpr int kMsgLengthKept = 84;   // catalogue name, length, sectors, bytes k
 constexpr int kMsgNotWhole = 85;     // catalogue name, bytes missing, bytes allocated
 constexpr int kMsgDamaged = 86;      // catalogue name
 constexpr int kMsgNothingSelected = 87;  // target
+constexpr int kMsgNoneSelected = 79;     // what was looked for
+constexpr int kMsgNoMatch = 122;         // the names given
+constexpr int kMsgNoMatchTarget = 123;   // the names given, target
 constexpr int kMsgOpen = 15;         // host name
 constexpr int kMsgClose = 12;        // "clos", host name
 constexpr int kMsgWrite = 17;        // what, host name
@@ -45,6 +48,24 @@ constexpr int kDigits = 10;
 bool WriteFailed = false;  // a write to the file last opened failed
 
 void Fail() { diag::RaiseStatus(diag::kStatusIncomplete); }
+
+constexpr std::size_t kMaxNamesShown = 200;  // a long list file is cut behind this, with "..."
+
+// The names and patterns of the file list, quoted: 'x*', 'game'.
+std::string GivenNames() {
+  std::string names;
+  for (char** word = config::FileList; *word; ++word) {
+    if (names.size() > kMaxNamesShown) {
+      names += ", ...";
+      break;
+    }
+    if (!names.empty()) names += ", ";
+    names += '\'';
+    names += *word;
+    names += '\'';
+  }
+  return names;
+}
 
 // File's name as ls shows it, made safe; "noname" when nothing is left. It
 // never begins with '.' (a hidden file, or "." and "..") or '-' (taken for an
@@ -256,7 +277,15 @@ bool WriteTarget(std::FILE* file, const uint8_t* bytes, std::size_t count, const
 }
 
 void NothingSelected(const char* target, const char* operation) {
-  diag::Say(kError, kMsgNothingSelected, EStat[kError], operation, target);
+  if (config::FileList) {
+    const std::string names = GivenNames();
+    if (target) diag::Say(kError, kMsgNoMatchTarget, EStat[kError], operation, names.c_str(), target);
+    else diag::Say(kError, kMsgNoMatch, EStat[kError], operation, names.c_str());
+  } else if (target) {
+    diag::Say(kError, kMsgNothingSelected, EStat[kError], operation, target);
+  } else {
+    diag::Say(kError, kMsgNoneSelected, EStat[kError], operation, "BetaDisk file");
+  }
   Fail();
 }
 

@@ -72,8 +72,12 @@ void AbandonTarget(std::FILE* file);
 // Writes count bytes to a file opened above; after a failed write (one
 // message) nothing more is written to it and false is returned.
 bool WriteTarget(std::FILE* file, const uint8_t* bytes, std::size_t count, const char* operation);
-// No file was selected, so nothing was written to target: an error with
-// the exit status diag::kStatusIncomplete, as for a file that failed.
+// The selection came out empty: one error, exit status
+// diag::kStatusIncomplete. With names or patterns given it names them all
+// ("No BetaDisk file matches 'x*'"), without any it says that no file was
+// selected; target, when not null, is the host file or directory left
+// unwritten. Every command word that takes names calls this when it found
+// none to work on (json and check only when names were given).
 void NothingSelected(const char* target, const char* operation);
 // Flushes and closes a file opened above and gives it its name. On success: the message that names
 // what was written (what: a catalogue name, or a count of files), true. On a

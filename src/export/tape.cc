@@ -6,6 +6,7 @@
 #include "catalogue/entry.h"
 #include "config/settings.h"
 #include "config/sources.h"
+#include "diag/messages.h"
 #include "export/export.h"
 #include "export/files.h"
 #include "export/rules.h"
@@ -72,20 +73,36 @@ std::array<uint8_t, kHeaderSize> HeaderOf(int8_t kind, std::size_t length) {
       PutWord(&h[kParam2], program < length ? program : length);
       break;
     }
-    case 'C': PutWord(&h[kParam1], start); break;
     case 'D':
       if (kind == extract::kCode) PutWord(&h[kParam1], start);
       else h[kParam1 + 1] = extract::ArrayNameByte(kind);
       extract::AdvanceDataChar();
       break;
-    default: break;
+    // CODE and every other type letter go on the tape as CODE: cp takes an
+    // unknown type for CODE too, so its start field is the load address.
+    default: PutWord(&h[kParam1], start); break;
   }
   return h;
 }
 
+// A 48K Spectrum loads a program between PROG and the machine stack below
+// RAMTOP; LOAD makes room only while 80 bytes stay free (the ROM's TEST-ROOM).
+// At that moment the workspace holds the variables' end marker, the LOAD line
+// and the two headers, and the stack the ROM's calls of LOAD.
+constexpr unsigned kProg = 23755;
+constexpr unsigned kRamtop = 65367;
+constexpr unsigned kWorkspaceAtLoad = 1 + 5 + 2 * 17;  // 80h, LOAD "" line, headers
+constexpr unsigned kStackAtLoad = 43;
+constexpr unsigned kTestRoomSpare = 80;
+constexpr unsigned kMaxBasic48k = kRamtop - kStackAtLoad - (kProg + kWorkspaceAtLoad) - kTestRoomSpare;
+constexpr int kMsgTooBigFor48k = 128;  // catalogue name, length, limit
+
 void AddFile() {
   ReadWhole(kOperation);
   const std::size_t length = ExactLength(kOperation);
+  if (File.entry[catalogue::kEntType] == 'B' && length > kMaxBasic48k)
+    diag::Say(diag::kWarn, kMsgTooBigFor48k, diag::EStat[diag::kWarn], kOperation, File.shown.data(),
+              static_cast<unsigned>(length), kMaxBasic48k);
   const std::array<uint8_t, kHeaderSize> header = HeaderOf(KindOf(length), length);
   AddBlock(extract::kHeaderFlag, header.data(), header.size());
   AddBlock(extract::kDataFlag, File.data.data(), length);

@@ -6,6 +6,7 @@
 
 #include "calc/calc.h"
 #include "catalogue/scan.h"
+#include "config/options.h"
 #include "config/settings.h"
 #include "config/sources.h"
 #include "diag/messages.h"
@@ -68,6 +69,9 @@ void Execute(int8_t OSCmd) {
 int RunMain(int argc, char** argv) {
   try {
     diag::TraceArgs("main", argv, "argv", "(int)argc=%d ", argc);
+    // The GNU long options as the first word, where a command word would stand.
+    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) config::LongHelp();
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) config::LongVersion();
     int8_t command = argc > 1 ? GetCommand(argv[1]) : -1;
     if (command < 0 && argc > 1) command = FindVerb(argv[1]);
     if (command < 0) command = kSh;

@@ -68,7 +68,7 @@ void ShowMountStatus() {
   }
   // A raw dump is read 1:1 unless -i fixed another interleave: an AnaDisk
   // dump's detected one stays in force for AnaDisk dumps only.
-  const bool raw = config::O_MediaType == 0;
+  const bool raw = config::O_MediaType == 0 || image::FoundRaw(config::O_BetaDump.data());
   const int interleave = raw && !config::_FIL_ ? 0 : config::O_InterLeave;
   std::printf("BetaDisk '%s' mounted, interleave %u:1", config::GivenDumpName(),
               static_cast<unsigned>(interleave + 1));

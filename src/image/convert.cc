@@ -1,5 +1,6 @@
 #include "image/convert.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "host/host.h"
 #include "image/containers/container.h"
 #include "image/geometry.h"
+#include "image/mount.h"
 #include "image/track.h"
 
 namespace image {
@@ -26,6 +28,12 @@ constexpr int kMsgWriteError = 17;
 constexpr int kMsgWritten = 61;
 constexpr int kMsgShortDisk = 62;
 constexpr int kMsgDamageWritten = 63;
+constexpr int kMsgLargerDisk = 124;
+constexpr int kMsgNotTrDos = 125;
+constexpr int kMsgNoNames = 126;
+// Info sector fields.
+constexpr int kInfoDescriptor = 0xE3;
+constexpr int kInfoId = 0xE7;
 
 // Logical tracks the mounted file can give: those inside the geometry a
 // container stores, or the whole tracks of a raw or AnaDisk dump.
@@ -54,11 +62,20 @@ int DamagedSectors(int tracks) {
 void MakeTrd() {
   diag::Trace("MakeTrd", "NONE\n");
   const char* target = config::TgtFile.data();
+  // trd takes the whole disk: a word before the target was meant as something else.
+  if (config::FileList)
+    diag::Say(kFatal, kMsgNoNames, EStat[kFatal], "MakeTrd", "trd", config::FileList[0]);
   if (host::Exists(target)) diag::Say(kFatal, diag::kMsgTargetExists, EStat[kFatal], "MakeTrd", target);
+  // A .trd of a disk that TR-DOS cannot read (a PC disk) would be a file of zeros.
+  if (!TrDosDisk(TrkBuf.data()))
+    diag::Say(kFatal, kMsgNotTrDos, EStat[kFatal], "MakeTrd", BetaDump, TrkBuf[kInfoOffset + kInfoId],
+              TrkBuf[kInfoOffset + kInfoDescriptor]);
   const int disk = Tracks * (DSd + 1);
-  int tracks = AvailableTracks();
+  int tracks = std::min(AvailableTracks(), kMaxLogicalTracks);
   if (tracks < disk) diag::Say(kWarn, kMsgShortDisk, EStat[kWarn], "MakeTrd", BetaDump, tracks, disk);
-  if (tracks > disk) tracks = disk;
+  // Disks of up to 86 cylinders exist and emulators read them: every track
+  // the image holds is kept, whatever the disk type says.
+  if (tracks > disk) diag::Say(kInfo, kMsgLargerDisk, EStat[kInfo], "MakeTrd", BetaDump, tracks, disk);
   std::vector<uint8_t> out;
   out.reserve(static_cast<std::size_t>(tracks) * kTrackBytes);
   for (int t = 0; t < tracks; ++t) {

@@ -32,6 +32,7 @@ using diag::EStat;
 using diag::kDebug;
 using diag::kError;
 using diag::kFatal;
+using diag::kInfo;
 using diag::kWarn;
 
 constexpr int kMsgCannotMount = 10;
@@ -40,6 +41,8 @@ constexpr int kMsgNoBuffer = 16;
 constexpr int kMsgNotBetaDisk = 37;
 constexpr int kMsgFreed = 32;
 constexpr int kMsgAmbiguous = 59;
+constexpr int kMsgGuessedRaw = 127;
+constexpr int8_t kAnaDisk = 1;
 
 constexpr uint8_t kFirstDescriptor = 0x16;
 constexpr uint8_t kLastDescriptor = 0x19;
@@ -68,23 +71,14 @@ struct KeptDisk {
   unsigned long generation = 0;     // DiskGeneration right after its decoding
 };
 KeptDisk Kept;
+bool GuessedRaw = false;  // -M0 taken for this mount only, by the file's content
 
 // A raw dump whose info sector and catalogue hold together: whole sectors,
 // the TR-DOS id, a known disk type and every entry up to the end marker
 // inside the disk that type describes.
 bool LooksLikeTrd(const uint8_t* d, std::size_t size) {
   if (size % kSectorSize != 0 || size < static_cast<std::size_t>(kInfoOffset + kSectorSize)) return false;
-  const uint8_t* info = d + kInfoOffset;
-  const uint8_t type = info[kInfoDescriptor];
-  if (info[kInfoId] != kTrdosId || type < kFirstDescriptor || type > kLastDescriptor) return false;
-  const int sectors = TracksOf(type) * (DoubleSidedOf(type) + 1) * kSectorsPerTrack;
-  for (int k = 0; k < kCatalogueEntries; ++k) {
-    const uint8_t* e = d + k * kEntryBytes;
-    if (e[0] == 0) break;
-    const int first = e[catalogue::kEntTrack] * kSectorsPerTrack + e[catalogue::kEntSector];
-    if (e[catalogue::kEntSector] >= kSectorsPerTrack || first + e[catalogue::kEntSectors] > sectors) return false;
-  }
-  return true;
+  return d[kInfoOffset + kInfoId] == kTrdosId && CatalogueFits(d);
 }
 
 // The extensions each kind is known by, for settling ambiguity.
@@ -173,7 +167,55 @@ void MountContainer() {
     Kept = {config::O_BetaDump.data(), stamp, config::O_MediaType, ContainerKind, DiskGeneration};
 }
 
+// The first 8 bytes as the header of an AnaDisk dump's first sector:
+// cylinder 0, side 0, ID track 0, a sector ID 1..16.
+bool PlausibleAnaHeader(const uint8_t* h) {
+  return h[0] == 0 && h[1] == 0 && h[2] == 0 && h[4] >= 1 && h[4] <= kSectorsPerTrack;
+}
+
+void GuessRaw() {
+  GuessedRaw = false;
+  if (ContainerKind || !FoundRaw(config::O_BetaDump.data())) return;
+  GuessedRaw = true;
+  config::O_MediaType = 0;
+  TrackSize = kTrackBytes;
+  diag::Say(kInfo, kMsgGuessedRaw, EStat[kInfo], "MountDisk", BetaDump);
+}
+
 }  // namespace
+
+bool CatalogueFits(const uint8_t* track0) {
+  const uint8_t type = track0[kInfoOffset + kInfoDescriptor];
+  if (type < kFirstDescriptor || type > kLastDescriptor) return false;
+  const int sectors = TracksOf(type) * (DoubleSidedOf(type) + 1) * kSectorsPerTrack;
+  for (int k = 0; k < kCatalogueEntries; ++k) {
+    const uint8_t* e = track0 + k * kEntryBytes;
+    if (e[0] == 0) break;
+    const int first = e[catalogue::kEntTrack] * kSectorsPerTrack + e[catalogue::kEntSector];
+    if (e[catalogue::kEntSector] >= kSectorsPerTrack || first + e[catalogue::kEntSectors] > sectors) return false;
+  }
+  return true;
+}
+
+// Without -M from any source, a file that cannot be an AnaDisk dump (its
+// first header is implausible, or it is no whole number of sector records)
+// but is a consistent raw TR-DOS disk is read raw: a forgotten -M0 must not
+// misread every .trd. An explicit -M1 and every real AnaDisk dump are left alone.
+bool FoundRaw(const char* path) {
+  if (config::_MTG_ || config::O_MediaType != kAnaDisk) return false;
+  long size = 0;
+  std::array<uint8_t, kTrackBytes> head{};
+  if (!host::FileSize(path, &size) || size < kInfoOffset + kSectorSize) return false;
+  if (host::ReadStart(path, head.data(), head.size()) < static_cast<std::size_t>(kInfoOffset + kSectorSize))
+    return false;
+  const long record = kAnaHeaderSize + kSectorSize;
+  const bool anaDisk = PlausibleAnaHeader(head.data()) && size % record == 0;
+  return !anaDisk && size % kSectorSize == 0 && head[kInfoOffset + kInfoId] == kTrdosId && CatalogueFits(head.data());
+}
+
+bool TrDosDisk(const uint8_t* track0) {
+  return track0[kInfoOffset + kInfoId] == kTrdosId || CatalogueFits(track0);
+}
 
 const char* ContainerOf(const char* path) {
   std::array<uint8_t, kHeadBytes> head{};
@@ -202,6 +244,7 @@ void MountDisk(bool firstTrackOnly) {
   FirstTrackOnly = firstTrackOnly;
   MountContainer();
   FirstTrackOnly = false;
+  GuessRaw();
   GetTrk(0);
   const uint8_t* info = TrkBuf.data() + kInfoOffset;
   uint8_t d = info[kInfoDescriptor];
@@ -215,6 +258,10 @@ void MountDisk(bool firstTrackOnly) {
 
 void UnMountDisk() {
   diag::Trace("UnMountDisk", "NONE\n");
+  if (GuessedRaw) {
+    GuessedRaw = false;
+    config::O_MediaType = kAnaDisk;
+  }
   if (config::_BFO_) {
     config::_BFO_ = 0;
     std::FILE* fp = BetaDumpFp;

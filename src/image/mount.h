@@ -1,5 +1,6 @@
 // Mounting, unmounting and the end-of-command reset.
 #pragma once
+#include <cstdint>
 
 namespace image {
 
@@ -11,5 +12,14 @@ void CleanUp();
 // The container kind ("SCL", ...) of a file by its content, or null for a
 // raw or AnaDisk dump (or a file that cannot be read).
 const char* ContainerOf(const char* path);
+// Whether logical track 0 (catalogue and info sector, its first nine sectors) holds a known disk type and a
+// catalogue whose every entry, up to the end marker, lies inside that disk.
+bool CatalogueFits(const uint8_t* track0);
+// Whether the file at path will be read as a raw dump although -M says
+// AnaDisk: no source set -M and its content can only be a raw TR-DOS disk.
+bool FoundRaw(const char* path);
+// Whether logical track 0 is a TR-DOS disk's: the TR-DOS id, or a disk type
+// and catalogue that hold together (a disk whose id alone was lost).
+bool TrDosDisk(const uint8_t* track0);
 
 }  // namespace image

@@ -19,7 +19,6 @@ namespace {
 using catalogue::Word;
 using exports::File;
 
-constexpr int kMsgNoneSelected = 79;  // what was looked for
 constexpr const char* kOperation = "MakeCat";
 
 constexpr std::size_t kDumpRow = 16;
@@ -166,9 +165,7 @@ void MakeCat() {
   const int files = exports::ForEachFile(ShowFile);
   // A text that did not reach its reader (a full disk, a closed pipe) is a failure too.
   exports::StandardOutputWritten(kOperation);
-  if (files > 0) return;
-  diag::Say(diag::kError, kMsgNoneSelected, diag::EStat[diag::kError], kOperation, "BetaDisk file");
-  diag::RaiseStatus(diag::kStatusIncomplete);
+  if (files == 0) exports::NothingSelected(nullptr, kOperation);
 }
 
 }  // namespace views

@@ -163,9 +163,9 @@ void MakePng() {
   diag::Trace(kOperation, "\n");
   Screens = 0;
   const int files = exports::ForEachFile(WritePng);
+  if (files == 0) return exports::NothingSelected(nullptr, kOperation);
   if (Screens > 0) return;
-  diag::Say(diag::kError, kMsgNoneSelected, diag::EStat[diag::kError], kOperation,
-            files > 0 ? "screen" : "BetaDisk file");
+  diag::Say(diag::kError, kMsgNoneSelected, diag::EStat[diag::kError], kOperation, "screen");
   diag::RaiseStatus(diag::kStatusIncomplete);
 }
 

@@ -133,8 +133,9 @@ TEST(CheckCli, EveryPlantedFaultGivesItsLineAndStatus) {
          Slot(d, 0)[kEntTrack] = 0;
          Slot(d, 0)[kEntSector] = 10;
        },
-       "damage: track-zero: slot 0 \"boot.B\", track 0 side 0 sector 11: starts in track 0, over the catalogue\n",
-       kDamage},
+       // Sectors 10 to 16 of track 0 are free for loaders: a warning (issue 17; it was damage).
+       "warning: track-zero: slot 0 \"boot.B\", track 0 side 0 sector 11: starts in the unused rest of track 0\n",
+       kWarnings},
       {"past-last-track", [](kit::Disk& d) { Append(d, MakeEntry("big", 'C', 32768, 2560, 10, 159, 10)); },
        "damage: past-last-track: slot 3 \"big.C\", track 79 side 1 sector 11: sectors past the disk's last track: 4\n",
        kDamage},
@@ -160,20 +161,62 @@ TEST(CheckCli, EveryPlantedFaultGivesItsLineAndStatus) {
        "note: overlap-erased-only: slot 3 \"\\x01opy.C\", track 1 side 0 sector 1: sectors shared with slot 1 "
        "\"\\x01creen.C\": 5\n",
        kClean0},
+      // Counters and an id that disagree lose nothing where type and catalogue
+      // hold together: warnings (issue 17; they were damage).
       {"trdos-id", [](kit::Disk& d) { kit::InfoSector(d)[kInfoId] = 0; },
-       "damage: trdos-id: info sector: TR-DOS id 00h, not 10h\n", kDamage},
+       "warning: trdos-id: info sector: TR-DOS id 00h, not 10h\n", kWarnings},
       {"file-count", [](kit::Disk& d) { kit::InfoSector(d)[kInfoFiles] = 4; },
-       "damage: file-count: info sector: 4 files, the catalogue ends after 3 entries\n", kDamage},
+       "warning: file-count: info sector: 4 files, the catalogue ends after 3 entries\n", kWarnings},
       {"erased-count", [](kit::Disk& d) { kit::InfoSector(d)[kInfoErased] = 1; },
        "warning: erased-count: info sector: 1 erased files, the catalogue holds 0\n", kWarnings},
       {"free-count", [](kit::Disk& d) { PutWord(kit::InfoSector(d) + kInfoFree, 2000); },
-       "damage: free-count: info sector: 2000 free sectors, the catalogue leaves 2514\n", kDamage},
+       "warning: free-count: info sector: 2000 free sectors, the catalogue leaves 2514\n", kWarnings},
       {"first-free",
        [](kit::Disk& d) {
          kit::InfoSector(d)[kInfoFirstTrack] = 3;
          kit::InfoSector(d)[kInfoFirstSector] = 0;
        },
-       "damage: first-free: info sector: first free sector 3/0, the catalogue gives 2/14 (logical track/sector)\n",
+       // Beyond every file: the next write loses nothing (issue 17; it was damage).
+       "warning: first-free: info sector: first free sector 3/0, the catalogue gives 2/14 (logical track/sector)\n",
+       kWarnings},
+      // A first free sector that sends the next write over a live file or the
+      // catalogue loses data: damage.
+      {"first-free inside a live file",
+       [](kit::Disk& d) {
+         kit::InfoSector(d)[kInfoFirstTrack] = 1;
+         kit::InfoSector(d)[kInfoFirstSector] = 5;
+       },
+       "damage: first-free: info sector: first free sector 1/5, the catalogue gives 2/14 (logical track/sector)\n",
+       kDamage},
+      {"first-free in track 0",
+       [](kit::Disk& d) {
+         kit::InfoSector(d)[kInfoFirstTrack] = 0;
+         kit::InfoSector(d)[kInfoFirstSector] = 12;
+       },
+       "damage: first-free: info sector: first free sector 0/12, the catalogue gives 2/14 (logical track/sector)\n",
+       kDamage},
+      {"over-catalogue",
+       [](kit::Disk& d) {
+         Slot(d, 0)[kEntTrack] = 0;
+         Slot(d, 0)[kEntSector] = 3;
+       },
+       "damage: over-catalogue: slot 0 \"boot.B\", track 0 side 0 sector 4: lies over the catalogue or the info "
+       "sector\n",
+       kDamage},
+      // No TR-DOS id, and no type and catalogue that hold together: one finding.
+      {"not-trdos without a disk type",
+       [](kit::Disk& d) {
+         kit::InfoSector(d)[kInfoId] = 0;
+         kit::InfoSector(d)[kInfoDescriptor] = 0;
+       },
+       "damage: not-trdos: image: no TR-DOS id (00h), disk type 00h is none: not a TR-DOS disk\n", kDamage,
+       "(ERROR) MountDisk: File 'disk.trd' probably not a BetaDisk; media descriptor: 00h\n"},
+      {"not-trdos with a catalogue that does not fit",
+       [](kit::Disk& d) {
+         kit::InfoSector(d)[kInfoId] = 0x20;
+         Slot(d, 1)[kEntSector] = 0x41;
+       },
+       "damage: not-trdos: image: no TR-DOS id (20h), the catalogue does not fit disk type 16h: not a TR-DOS disk\n",
        kDamage},
       {"disk-type unknown", [](kit::Disk& d) { kit::InfoSector(d)[kInfoDescriptor] = 0x14; },
        "damage: disk-type: info sector: disk type 14h is none of 16h..19h\n", kDamage,
@@ -183,7 +226,8 @@ TEST(CheckCli, EveryPlantedFaultGivesItsLineAndStatus) {
          kit::InfoSector(d)[kInfoDescriptor] = 0x19;
          PutWord(kit::InfoSector(d) + kInfoFree, 640 - 46);
        },
-       "damage: disk-type: info sector: disk type 19h gives 40 tracks, the image holds 160\n", kDamage},
+       // An image larger than its type loses nothing (issue 17; it was damage).
+       "warning: disk-type: info sector: disk type 19h gives 40 tracks, the image holds 160\n", kWarnings},
       {"image-cut", [](kit::Disk&) {}, "warning: image-cut: image: the image holds 3 of the disk's 160 tracks\n",
        kWarnings, "", 3},
       {"past-image-end", [](kit::Disk&) {},
@@ -307,14 +351,50 @@ TEST(CheckCli, ContainerImages) {
   EXPECT_EQ(lost.out,
             "damage: missing-sector: slot 1 \"screen.C\", track 1 side 0 sector 2: sector missing from the image "
             "(12 sectors from here)\n"
-            "damage: missing-sector: slot 2 \"nums.D\", track 1 side 0 sector 14: sector missing from the image\n" +
-                Summary(2, 0, 0));
+            "damage: missing-sector: slot 2 \"nums.D\", track 1 side 0 sector 14: sector missing from the image\n"
+            // What the reader reports is a finding too (issue 17; it was only on stderr);
+            // the sectors it lost are graded above by what uses them.
+            "warning: reader: image: SCL image 'cut.scl' is cut 3332 bytes short; 'screen.C' read up to the cut, "
+            "later files as zeros\n" +
+                Summary(2, 1, 0));
   EXPECT_NE(lost.err.find("(ERROR) ReadSCL: "), std::string::npos) << lost.err;
   EXPECT_EQ(lost.status, kDamage);
 }
 
 // The sector-level containers, as real floppies are kept: clean, and with
 // damage the controller recorded (a failed data CRC, a sector without data).
+// What a container reader warns of is a finding of check (and json), so a
+// bad checksum never reads as a clean disk (issue 17).
+TEST(CheckCli, ContainerChecksumsAreFindings) {
+  struct Case {
+    const char* file;
+    std::function<kit::Bytes()> write;
+    std::string line;
+  };
+  const kit::Disk d = CleanDisk();
+  auto flipped = [](kit::Bytes b, std::size_t at) {
+    b.at(at) ^= 0xFF;
+    return b;
+  };
+  const std::vector<Case> cases = {
+      {"disk.scl", [&] { kit::Bytes b = kit::Scl(d); return flipped(b, b.size() - 1); },
+       "warning: reader: image: SCL checksum of 'disk.scl' is "},
+      {"disk.udi", [&] { kit::Bytes b = kit::Udi(kit::StoreDisk(d)); return flipped(b, b.size() - 1); },
+       "warning: reader: image: CRC32 of 'disk.udi' wrong (stored "},
+      {"disk.td0", [&] { return flipped(kit::Td0(kit::StoreDisk(d), false, "comment"), 12); },
+       "warning: reader: image: Comment CRC of 'disk.td0' wrong (stored "},
+      {"screen.$C", [&] { kit::Bytes b = kit::Hobeta(kit::LiveFiles(d)[1]); return flipped(b, 15); },
+       "warning: reader: image: Hobeta checksum of 'screen.$C' is "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const kit::Run r = RunCheck(c.write(), c.file);
+    EXPECT_EQ(r.out.rfind(c.line, 0), 0u) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), Summary(0, 1, 0));
+    EXPECT_EQ(r.status, kWarnings);
+  }
+}
+
 TEST(CheckCli, SectorImagesTellDamagedSectors) {
   struct Kind {
     const char* file;
@@ -379,16 +459,17 @@ TEST(CheckCli, FileListSelectsTheFilesReported) {
   Append(d, MakeEntry("copy", 'C', 32768, 1280, 5, 2, 0));
   Slot(d, 0)[3] = 0x01;
   kit::InfoSector(d)[kInfoId] = 0x11;
-  const std::string trdos = "damage: trdos-id: info sector: TR-DOS id 11h, not 10h\n";
+  // A wrong id on a disk whose type and catalogue hold together is a warning (issue 17; it was damage).
+  const std::string trdos = "warning: trdos-id: info sector: TR-DOS id 11h, not 10h\n";
   const std::string control = "warning: control-name: slot 0 \"boo\\x01.B\": name or type holds control bytes\n";
   const std::string overlap =
       "damage: overlap: slot 3 \"copy.C\", track 1 side 0 sector 1: sectors shared with slot 1 \"screen.C\": 5\n";
   const kit::Bytes dump = kit::RawDump(d);
-  EXPECT_EQ(RunCheck(dump, kRaw).out, trdos + control + overlap + Summary(2, 1, 0));
-  EXPECT_EQ(RunCheck(dump, kRaw, {"scr*"}).out, trdos + overlap + Summary(2, 0, 0));
+  EXPECT_EQ(RunCheck(dump, kRaw).out, trdos + control + overlap + Summary(1, 2, 0));
+  EXPECT_EQ(RunCheck(dump, kRaw, {"scr*"}).out, trdos + overlap + Summary(1, 1, 0));
   const kit::Run r = RunCheck(dump, kRaw, {"nums"});
-  EXPECT_EQ(r.out, trdos + Summary(1, 0, 0));
-  EXPECT_EQ(r.status, kDamage);
+  EXPECT_EQ(r.out, trdos + Summary(0, 1, 0));
+  EXPECT_EQ(r.status, kWarnings);
 }
 
 TEST(CheckCli, ImageThatCannotBeReadEndsWithStatus5) {

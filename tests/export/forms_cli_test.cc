@@ -152,7 +152,8 @@ TEST(HobCliTest, NothingSelectedIsAnError) {
   PutDisk(f.dir, s.disk);
   const std::string out = cpkit::MakeSubdir(f.dir, "out");
   f.r = OnDisk(f.dir, "hob", {"x*", "out"});
-  EXPECT_EQ(f.r.err, "(ERROR) MakeHobeta: No BetaDisk file selected; nothing written to 'out/'\n");
+  // The message names what matched nothing (issue 17; it said "No BetaDisk file selected").
+  EXPECT_EQ(f.r.err, "(ERROR) MakeHobeta: No BetaDisk file matches 'x*'; nothing written to 'out/'\n");
   EXPECT_EQ(f.r.status, kStatusIncomplete);
   EXPECT_TRUE(kit::ListDir(out).empty());
 }
@@ -170,7 +171,9 @@ Bytes SampleTape() {
               TapBlock(0x00, TapeHeader(kCodeKind, "code", kCodeLength, kCodeAddress, 0)), TapBlock(0xFF, code),
               TapBlock(0x00, TapeHeader(kNumericKind, "nums", nums.size(), 0x8100, 0)), TapBlock(0xFF, nums),
               TapBlock(0x00, TapeHeader(kCharKind, "chars", chars.size(), 0xC200, 0)), TapBlock(0xFF, chars),
-              TapBlock(0x00, TapeHeader(kCodeKind, "help", kHelpLength, 0, 0)),
+              // Parameter 1 of a file that is neither BASIC nor an array is its start
+              // field, as cp -C4 gives it (issue 17; it was 0 before).
+              TapBlock(0x00, TapeHeader(kCodeKind, "help", kHelpLength, 0x7478, 0)),
               TapBlock(0xFF, kit::Pattern(kHelpLength, 9))});
 }
 
@@ -259,7 +262,8 @@ TEST(TargetFileCliTest, ExistingTargetRefusedAndNothingSelectedWritesNothing) {
     EXPECT_EQ(f.r.status, kStatusFatal);
     EXPECT_EQ(kit::ReadText(f.dir + "/t.out"), "mine");
     f.r = OnDisk(f.dir, word, {"nothing*", "n.out"});
-    EXPECT_EQ(f.r.err, "(ERROR) " + op + ": No BetaDisk file selected; nothing written to 'n.out'\n");
+    // The message names what matched nothing (issue 17; it said "No BetaDisk file selected").
+    EXPECT_EQ(f.r.err, "(ERROR) " + op + ": No BetaDisk file matches 'nothing*'; nothing written to 'n.out'\n");
     EXPECT_EQ(f.r.status, kStatusIncomplete);
     EXPECT_FALSE(kit::FileExists(f.dir + "/n.out"));
     f.r = OnDisk(f.dir, word, {"code", "nodir/t.out"});

@@ -92,7 +92,9 @@ TEST_F(FormsInteropTest, TapeOfAZmakebasProgramIsZmakebasTape) {
     ++passes;
   EXPECT_EQ(passes, 8u) << list.out;
   for (const char* line : {"Program: \"loader    \" LINE 20", "Bytes: \"code      \" CODE  32768, 1435",
-                           "Number Array: \"nums      \" DATA A()", "Bytes: \"readme    \" CODE  0, 300"})
+                           "Number Array: \"nums      \" DATA A()",
+                           // its start field "xt" as the address, as cp -C4 gives it (issue 17; it was 0)
+                           "Bytes: \"readme    \" CODE  29816, 300"})
     EXPECT_NE(list.out.find(line), std::string::npos) << line << "\n" << list.out;
 
   const toolkit::ToolRun ours = Tool(dir_, "listbasic all.tap");

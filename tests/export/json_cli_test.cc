@@ -175,8 +175,9 @@ TEST(JsonCli, FindingsGoToTheirEntryAndTheImage) {
   const Json doc = Json::parse(r.out);
   EXPECT_EQ(doc["image"]["kind"], "AnaDisk");
   EXPECT_EQ(doc["image"]["findings"],
-            Json::parse(R"([{"severity": "damage", "what": "trdos-id", "detail": "TR-DOS id 00h, not 10h",
-                             "line": "damage: trdos-id: info sector: TR-DOS id 00h, not 10h"}])"));
+            // A wrong id where type and catalogue hold together is a warning (issue 17; it was damage).
+            Json::parse(R"([{"severity": "warning", "what": "trdos-id", "detail": "TR-DOS id 00h, not 10h",
+                             "line": "warning: trdos-id: info sector: TR-DOS id 00h, not 10h"}])"));
   EXPECT_EQ(doc["entries"][kProg]["findings"],
             Json::parse(R"([{"severity": "warning", "what": "bad-header",
                              "detail": "sector header disagrees with its place", "track": 0, "side": 1, "sector": 1,
@@ -188,18 +189,20 @@ TEST(JsonCli, PatternsAndErasedFilesSelectAsForLs) {
   struct Case {
     std::vector<std::string> words;
     std::vector<int> slots;
+    int status = 0;
   };
   const std::vector<Case> cases = {
       {{}, {kProg, kHigh, kNums, kChars, kText, kLoader}},
       {{"-u"}, {kProg, kHigh, kNums, kChars, kText, kOld, kLoader}},
       {{"my*"}, {kProg}},
       {{"-u", "&*", "*s"}, {kNums, kChars, kOld}},
-      {{"nothing"}, {}},
+      // A name that matches nothing is no clean result: status 6 (issue 17; it was 0).
+      {{"nothing"}, {}, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words.empty() ? "" : c.words.back());
     const kit::Run r = RunJson(dump, kRaw, c.words);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, c.status);
     std::vector<int> slots;
     const Json doc = Json::parse(r.out);
     for (const Json& e : doc["entries"]) slots.push_back(e["slot"]);

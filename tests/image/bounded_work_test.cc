@@ -43,8 +43,9 @@ TEST(BoundedWork, UdiIdsInsideADataFieldAreNotTaken) {
 TEST(BoundedWork, UdiSectorsOfAnotherSizeAreOnlyCounted) {
   const Decoded d = kit::DecodeAs("UDI", "ReadUDI", kit::UdiBomb(1, 3));
   ASSERT_TRUE(d.taken);
-  std::string want = kit::IgnoredLine("ReadUDI", 0, 0) + kit::IgnoredLine("ReadUDI", 0, 1) +
-                     kit::MissingLines("ReadUDI", 0, 0, 1, 16) + kit::MissingLines("ReadUDI", 0, 1, 1, 16);
+  // One line for each track and a closing one (issue 17; a line for each finding before).
+  std::string want = kit::MissingAndIgnoredLine("ReadUDI", 0, 0) + kit::MissingAndIgnoredLine("ReadUDI", 0, 1) +
+                     kit::DamagedTracksLine("ReadUDI", 2, 32, 0);
   EXPECT_EQ(d.said, want);
 }
 
@@ -83,9 +84,10 @@ TEST(BoundedWork, Td0SectorsOfAnotherSizeAreOnlyCounted) {
     const Decoded d = kit::DecodeAs("TD0", "ReadTD0", kit::Td0Bomb(7, 7000, packed));
     ASSERT_TRUE(d.taken);
     ASSERT_EQ(d.cylinders, 2);
-    std::string want = kit::IgnoredLine("ReadTD0", 0, 0) + kit::IgnoredLine("ReadTD0", 0, 1) +
-                       kit::IgnoredLine("ReadTD0", 1, 0);
-    for (int track = 0; track < 4; ++track) want += kit::MissingLines("ReadTD0", track / 2, track % 2, 1, 16);
+    // One line for each track and a closing one (issue 17; a line for each finding before).
+    std::string want = kit::MissingAndIgnoredLine("ReadTD0", 0, 0) + kit::MissingAndIgnoredLine("ReadTD0", 0, 1) +
+                       kit::MissingAndIgnoredLine("ReadTD0", 1, 0) + kit::MissingLines("ReadTD0", 1, 1, 1, 16) +
+                       kit::DamagedTracksLine("ReadTD0", 4, 64, 0);
     EXPECT_EQ(d.said, want);
   }
 }

@@ -26,10 +26,17 @@ TEST(ContainerDamage, EachSectorAndTrackReportedOnce) {
   // A sector first missing and then found with a bad CRC keeps the later state
   // but is not reported again.
   image::MarkSector(3, 1, 5, image::kSectorBadCrc);
+  // Nothing is said until the image is decoded; then a line per track in
+  // track order and one for the image (issue 17; each line came at once).
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  testing::internal::CaptureStderr();
+  image::ReportDamage();
+  image::ReportDamage();  // said once
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "(WARN ) ReadTD0: Track 2 side 1 of 'game.td0' holds sectors of another size or number; ignored\n"
             "(ERROR) ReadTD0: Track 3 side 1 sector 5 of 'game.td0' is missing; read as zeros\n"
             "(ERROR) ReadTD0: Track 39 side 0 sector 16 of 'game.td0' failed its data CRC; read as stored\n"
-            "(WARN ) ReadTD0: Track 2 side 1 of 'game.td0' holds sectors of another size or number; ignored\n");
+            "(ERROR) ReadTD0: 3 tracks of 'game.td0' damaged: 1 sectors missing, 1 failed their data CRC\n");
   EXPECT_EQ(image::SectorStates[(3 * 2 + 1) * 16 + 4], image::kSectorBadCrc);
   EXPECT_EQ(image::SectorAt(40, 0, 1), nullptr);
   EXPECT_EQ(image::SectorAt(0, 2, 1), nullptr);
@@ -39,6 +46,7 @@ TEST(ContainerDamage, EachSectorAndTrackReportedOnce) {
   image::StartDisk("UDI", 80, 2);
   testing::internal::CaptureStderr();
   image::IgnoredSectors(2, 1);
+  image::ReportDamage();
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "(WARN ) ReadUDI: Track 2 side 1 of 'game.td0' holds sectors of another size or number; ignored\n");
   EXPECT_EQ(image::SectorStates[(3 * 2 + 1) * 16 + 4], image::kSectorGood);

@@ -68,7 +68,9 @@ TEST_F(LazyDecodeCli, CatalogueCommandsReportOnlyTheCatalogueTrack) {
       EXPECT_EQ(r.out, Vemo({cmd, "-M0", std::string("-F") + kRef}).out) << cmd;
     }
     const kit::Run c = Vemo({"cat", "-F" + k.file, "first"});
-    EXPECT_EQ(c.err, track0 + track20);
+    // Two damaged tracks get a closing line (issue 17).
+    EXPECT_EQ(c.err, track0 + track20 + "(ERROR) " + k.op + ": 2 tracks of '" + k.file +
+                         "' damaged: 2 sectors missing, 0 failed their data CRC\n");
     const kit::Run di = Vemo({"di", "-F" + k.file});
     EXPECT_NE(di.out.find("Damaged or missing sectors.       2\n"), std::string::npos) << di.out;
   }

@@ -138,9 +138,10 @@ TEST_F(SectorImageCli, WornFloppyIsReportedAndStillRead) {
   t.insert(t.begin(), bad);
   Put("worn.td0", kit::Td0(s, true));
 
+  // One line for the damaged track (issue 17; it was a line for each sector).
   const std::string reports =
-      "(ERROR) ReadTD0: Track 0 side 1 sector 6 of 'worn.td0' failed its data CRC; read as stored\n"
-      "(ERROR) ReadTD0: Track 0 side 1 sector 10 of 'worn.td0' is missing; read as zeros\n";
+      "(ERROR) ReadTD0: Track 0 side 1 of 'worn.td0': sector 10 is missing, read as zeros; sector 6 failed its "
+      "data CRC, read as stored\n";
   const kit::Run ls = Vemo({"ls", "-Fworn.td0"});
   EXPECT_EQ(ls.status, 0);
   EXPECT_EQ(ls.err, "");
@@ -171,7 +172,7 @@ TEST_F(SectorImageCli, WornFloppyIsReportedAndStillRead) {
   const kit::Run strict = Vemo({"od", "-t1", "-D4", "-Fworn.td0"});
   EXPECT_EQ(strict.status, kStatusError);
   EXPECT_EQ(strict.out, "");
-  EXPECT_EQ(strict.err, "(ERROR) ReadTD0: Track 0 side 1 sector 6 of 'worn.td0' failed its data CRC; read as stored\n");
+  EXPECT_EQ(strict.err, reports);
 
   const kit::Run t2 = Vemo({"trd", "-Fworn.td0", "worn.trd"});
   EXPECT_EQ(t2.status, kStatusIncomplete);

@@ -204,13 +204,19 @@ TEST(SectorReaders, DamageLandsInTheDecodedDisk) {
       EXPECT_EQ(d.states, states);
       for (std::size_t lsn = 0; lsn < states.size(); ++lsn)
         EXPECT_EQ(SectorOf(d.disk, lsn), SectorOf(want, lsn)) << "sector " << lsn;
-      // Track messages come as the tracks are read, then each damaged sector's report in disk order.
+      // Track messages come as the tracks are read, then the damaged sectors'
+      // report, one line for each track in disk order (issue 17; it was a line
+      // for each sector). A run of missing sectors is one line.
       char said[256];
       std::snprintf(said, sizeof said, c.said.c_str(), w.op.c_str());
       std::string reports = said;
       for (std::size_t lsn = 0; lsn < states.size(); ++lsn) {
         const int cylinder = static_cast<int>(lsn / 32), side = static_cast<int>(lsn / 16 % 2), r = static_cast<int>(lsn % 16 + 1);
-        if (states[lsn] == image::kSectorMissing) reports += kit::MissingLine(w.op, cylinder, side, r);
+        if (states[lsn] == image::kSectorMissing) {
+          int last = r;
+          while (last < kit::kSectorsPerTrack && states[lsn + 1] == image::kSectorMissing) ++last, ++lsn;
+          reports += kit::MissingLines(w.op, cylinder, side, r, last);
+        }
         if (states[lsn] == image::kSectorBadCrc) reports += kit::BadCrcLine(w.op, cylinder, side, r);
       }
       EXPECT_EQ(d.said, reports);

@@ -89,8 +89,8 @@ TEST(Td0Reader, StructuralFaults) {
          EXPECT_EQ(DataOf(d, 1, 1), small.tracks[1].sectors[0].data);
        }},
       {"unknown data encoding", edited([](Bytes& b) { b[SectorAt(0, 1) + kSectorHeader + 2] = 3; }), true,
-       "(WARN ) ReadTD0: Track 0 side 0 sector 2 of 'disk.img': data block badly encoded\n" +
-           kit::BadCrcLine("ReadTD0", 0, 0, 2),
+       // One line for the track (issue 17; it was a line for each finding).
+       kit::BadAndNotedLine("ReadTD0", 0, 0, 2, "data block badly encoded"),
        [&](const Decoded& d) {
          EXPECT_EQ(StateOf(d, 0, 2), image::kSectorBadCrc);
          EXPECT_EQ(StateOf(d, 1, 1), image::kSectorGood);  // the block length still leads to the next sector
@@ -103,8 +103,7 @@ TEST(Td0Reader, StructuralFaults) {
          block[2] = 255;
        }),
        true,
-       "(WARN ) ReadTD0: Track 0 side 0 sector 1 of 'disk.img': data block badly encoded\n" +
-           kit::BadCrcLine("ReadTD0", 0, 0, 1),
+       kit::BadAndNotedLine("ReadTD0", 0, 0, 1, "data block badly encoded"),
        [&](const Decoded& d) {
          EXPECT_EQ(StateOf(d, 0, 1), image::kSectorBadCrc);
          EXPECT_EQ(StateOf(d, 0, 2), image::kSectorGood);
@@ -112,8 +111,7 @@ TEST(Td0Reader, StructuralFaults) {
       {"no end marker", cutAt(plain.size() - 1), true, cutAtEnd, intact},
       {"cut inside a sector's data", cutAt(SectorAt(1, 1) + kSectorHeader + 100), true,
        "(ERROR) ReadTD0: 'disk.img' cut short at byte " + std::to_string(SectorAt(1, 1) + kSectorHeader) +
-           ", in track 0 side 1; data up to the cut kept\n" + kit::BadCrcLine("ReadTD0", 0, 1, 2) +
-           kit::MissingLines("ReadTD0", 0, 1, 3, 16),
+           ", in track 0 side 1; data up to the cut kept\n" + kit::MissingAndBadLine("ReadTD0", 0, 1, 3, 16, 2),
        [&](const Decoded& d) {
          EXPECT_EQ(StateOf(d, 1, 1), image::kSectorGood);
          EXPECT_EQ(StateOf(d, 1, 2), image::kSectorBadCrc);

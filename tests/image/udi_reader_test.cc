@@ -125,8 +125,8 @@ TEST(UdiReader, StructuralFaults) {
       {"cut inside the second track", [&] { return Bytes(plain.begin(), plain.begin() + static_cast<long>(RawAt(1) + 600)); },
        true,
        "(ERROR) ReadUDI: 'disk.img' cut short at byte " + std::to_string(RecordAt(1)) +
-           ", in track 0 side 1; data up to the cut kept\n" + kit::BadCrcLine("ReadUDI", 0, 1, 2) +
-           kit::MissingLines("ReadUDI", 0, 1, 3, 16),
+           // One line for the track (issue 17; it was a line for each finding).
+           ", in track 0 side 1; data up to the cut kept\n" + kit::MissingAndBadLine("ReadUDI", 0, 1, 3, 16, 2),
        [&](const Decoded& d) {
          EXPECT_EQ(StateOf(d, 0, 2), image::kSectorGood);
          EXPECT_EQ(StateOf(d, 1, 1), image::kSectorGood);
@@ -148,7 +148,8 @@ TEST(UdiReader, StructuralFaults) {
        trackMissing(0)},
       {"a record of unknown length", edited([](Bytes& b) { b[RecordAt(0)] = 0x83; }), true,
        "(ERROR) ReadUDI: Track 0 side 0 of 'disk.img': track type 83h not read\n" +
-           kit::MissingLines("ReadUDI", 0, 0, 1, 16) + kit::MissingLines("ReadUDI", 0, 1, 1, 16),
+           kit::MissingLines("ReadUDI", 0, 0, 1, 16) + kit::MissingLines("ReadUDI", 0, 1, 1, 16) +
+           kit::DamagedTracksLine("ReadUDI", 2, 32, 0),
        [](const Decoded& d) { EXPECT_EQ(StateOf(d, 1, 1), image::kSectorMissing); }},
       {"an ID CRC wrong", edited([](Bytes& b) { b[RawAt(0) + kTrackStart + kSectorSpan + kIdMarkInSector + 5] ^= 1; }),
        true, kit::MissingLine("ReadUDI", 0, 0, 2),

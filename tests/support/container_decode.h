@@ -48,11 +48,36 @@ inline std::string BadCrcLine(const std::string& op, int cylinder, int side, int
   return "(ERROR) " + op + ": Track " + std::to_string(cylinder) + " side " + std::to_string(side) + " sector " +
          std::to_string(r) + " of 'disk.img' failed its data CRC; read as stored\n";
 }
-// Sectors from..to of one track, each reported missing.
+// Sectors from..to of one track reported missing: one line for the track
+// (issue 17; it was a line for each sector).
 inline std::string MissingLines(const std::string& op, int cylinder, int side, int from, int to) {
-  std::string s;
-  for (int r = from; r <= to; ++r) s += MissingLine(op, cylinder, side, r);
-  return s;
+  if (from == to) return MissingLine(op, cylinder, side, from);
+  return "(ERROR) " + op + ": Track " + std::to_string(cylinder) + " side " + std::to_string(side) +
+         " of 'disk.img': sectors " + std::to_string(from) + "-" + std::to_string(to) +
+         " are missing, read as zeros\n";
+}
+// One track's line when it holds more than one kind of damage (issue 17; it
+// was a line for each sector): the missing run, then the failed sector.
+inline std::string MissingAndBadLine(const std::string& op, int cylinder, int side, int from, int to, int bad) {
+  return "(ERROR) " + op + ": Track " + std::to_string(cylinder) + " side " + std::to_string(side) +
+         " of 'disk.img': sectors " + std::to_string(from) + "-" + std::to_string(to) +
+         " are missing, read as zeros; sector " + std::to_string(bad) + " failed its data CRC, read as stored\n";
+}
+// A sector that failed its CRC and that the reader says more of.
+inline std::string BadAndNotedLine(const std::string& op, int cylinder, int side, int r, const std::string& note) {
+  return "(ERROR) " + op + ": Track " + std::to_string(cylinder) + " side " + std::to_string(side) +
+         " of 'disk.img': sector " + std::to_string(r) + " failed its data CRC, read as stored; sector " +
+         std::to_string(r) + ": " + note + "\n";
+}
+// A track whose every sector is of another size: none has a place.
+inline std::string MissingAndIgnoredLine(const std::string& op, int cylinder, int side) {
+  return "(ERROR) " + op + ": Track " + std::to_string(cylinder) + " side " + std::to_string(side) +
+         " of 'disk.img': sectors 1-16 are missing, read as zeros; sectors of another size or number ignored\n";
+}
+// The closing line of an image with more than one damaged track.
+inline std::string DamagedTracksLine(const std::string& op, int tracks, int missing, int bad) {
+  return "(ERROR) " + op + ": " + std::to_string(tracks) + " tracks of 'disk.img' damaged: " + std::to_string(missing) +
+         " sectors missing, " + std::to_string(bad) + " failed their data CRC\n";
 }
 inline std::string IgnoredLine(const std::string& op, int cylinder, int side) {
   return "(WARN ) " + op + ": Track " + std::to_string(cylinder) + " side " + std::to_string(side) +

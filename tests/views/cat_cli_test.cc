@@ -162,7 +162,8 @@ TEST(CatData, SelectsByPatternAndFailsWhenNothingMatches) {
   EXPECT_EQ(r.status, 0);
   r = cpkit::OnDisk(dir, "cat", {"none"});
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "(ERROR) MakeCat: No BetaDisk file selected\n");
+  // The message names what matched nothing (issue 17; it said "No BetaDisk file selected").
+  EXPECT_EQ(r.err, "(ERROR) MakeCat: No BetaDisk file matches 'none'\n");
   EXPECT_EQ(r.status, 6);
 }
 

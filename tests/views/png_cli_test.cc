@@ -163,7 +163,8 @@ TEST(PngScreens, FailsWhenNoScreenIsSelected) {
     const char* pattern;
     std::string err;
   } cases[] = {{"code", NoScreen("code.C", 10) + "(ERROR) MakePng: No screen selected\n"},
-               {"none", "(ERROR) MakePng: No BetaDisk file selected\n"}};
+               // The message names what matched nothing (issue 17; it said "No BetaDisk file selected").
+               {"none", "(ERROR) MakePng: No BetaDisk file matches 'none'\n"}};
   for (const Case& c : cases) {
     kit::Run r = cpkit::OnDisk(dir, "png", {c.pattern, "out"});
     EXPECT_EQ(r.err, c.err) << c.pattern;

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "catalogue/entry.h"
 #include "diag/messages.h"
@@ -11,6 +14,7 @@
 namespace image {
 
 const char* ContainerKind = nullptr;
+std::vector<ReaderReport> ReaderReports;
 uint8_t StoredCylinders = 0;
 uint8_t StoredSides = 0;
 std::array<uint8_t, kMaxDiskBytes> Disk = {};
@@ -28,10 +32,30 @@ using diag::kWarn;
 constexpr int kMsgMissingSector = 50;
 constexpr int kMsgBadCrcSector = 51;
 constexpr int kMsgIgnoredSectors = 52;
+constexpr int kMsgSectorNote = 69;
+constexpr int kMsgArchiveCut = 54;  // an SCL or Hobeta file cut short
+constexpr int kMsgPadded = 64;      // cut behind a file's own bytes
+constexpr int kMsgImageCut = 66;    // a sector-level image cut short
+constexpr int kMsgTrackFault = 67;  // a track not read or read as blank
+constexpr int kMsgTrackDamage = 120;
+constexpr int kMsgImageDamage = 121;
 
 constexpr std::size_t kReaderNameSize = 16;
+constexpr std::size_t kTrackTextSize = 320;
+constexpr std::size_t kMaxReaderReports = 64;  // a file that says more repeats itself
 std::array<char, kReaderNameSize> Reader = {};
-std::bitset<kMaxLogicalTracks> IgnoredReported;
+
+// What the reader found wrong on one stored track, reported as one line once
+// the image is decoded: a disk that is not TR-DOS, or a protected one, would
+// otherwise give a line per sector, thousands in all.
+struct TrackDamage {
+  uint16_t missing = 0;  // sector IDs 1..16 as bits 0..15
+  uint16_t badCrc = 0;
+  uint16_t noted = 0;
+  const char* note = nullptr;  // what the reader said of the noted sectors
+  bool ignored = false;        // sectors of another size or number
+};
+std::array<TrackDamage, kMaxLogicalTracks> Damage;
 // Bytes at the start of Disk that an earlier mount of this process may have
 // written; everything behind them is still the zeros the process started with.
 std::size_t DiskDirty = 0;
@@ -59,7 +83,9 @@ void StartDisk(const char* kind, int cylinders, int sides) {
   std::fill(Disk.begin(), Disk.begin() + static_cast<long>(std::min(DiskDirty, bytes)), 0);
   DiskDirty = std::max(DiskDirty, bytes);
   std::fill(SectorStates.begin(), SectorStates.begin() + static_cast<long>(sectors), kSectorGood);
-  IgnoredReported.reset();
+  Damage.fill(TrackDamage{});
+  ReaderReports.clear();
+  diag::OnReport = KeepReaderReport;
 }
 
 uint8_t* SectorAt(int cylinder, int side, int sectorId) {
@@ -73,18 +99,125 @@ void MarkSector(int cylinder, int side, int sectorId, SectorState state) {
   const bool first = SectorStates[lsn] == kSectorGood;
   SectorStates[lsn] = state;
   if (!first) return;
-  if (state == kSectorMissing)
-    diag::Say(kError, kMsgMissingSector, EStat[kError], Reader.data(), cylinder, side, sectorId, BetaDump);
-  else if (state == kSectorBadCrc)
-    diag::Say(kError, kMsgBadCrcSector, EStat[kError], Reader.data(), cylinder, side, sectorId, BetaDump);
+  TrackDamage& t = Damage[static_cast<std::size_t>(cylinder * kMaxSides + side)];
+  const auto bit = static_cast<uint16_t>(1u << (sectorId - 1));
+  if (state == kSectorMissing) t.missing |= bit;
+  else if (state == kSectorBadCrc) t.badCrc |= bit;
 }
 
 void IgnoredSectors(int cylinder, int side) {
   if (cylinder < 0 || cylinder >= kMaxCylinders || side < 0 || side >= kMaxSides) return;
-  const int track = cylinder * kMaxSides + side;
-  if (IgnoredReported[track]) return;
-  IgnoredReported.set(track);
-  diag::Say(kWarn, kMsgIgnoredSectors, EStat[kWarn], Reader.data(), cylinder, side, BetaDump);
+  Damage[static_cast<std::size_t>(cylinder * kMaxSides + side)].ignored = true;
+}
+
+void NoteSectorFault(int cylinder, int side, int sectorId, const char* what) {
+  if (cylinder < 0 || cylinder >= kMaxCylinders || side < 0 || side >= kMaxSides) return;
+  if (sectorId < 1 || sectorId > kSectorsPerTrack) return;
+  TrackDamage& t = Damage[static_cast<std::size_t>(cylinder * kMaxSides + side)];
+  t.noted |= static_cast<uint16_t>(1u << (sectorId - 1));
+  t.note = what;
+}
+
+namespace {
+
+__attribute__((format(printf, 2, 3))) void Keep(int8_t level, const char* format, ...) {
+  if (ReaderReports.size() >= kMaxReaderReports) return;
+  ReaderReports.emplace_back();
+  ReaderReport& r = ReaderReports.back();
+  r.level = level;
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(r.text.data(), r.text.size(), format, ap);
+  va_end(ap);
+}
+
+int Count(uint16_t bits) { return static_cast<int>(std::bitset<kSectorsPerTrack>(bits).count()); }
+int FirstId(uint16_t bits) {
+  int r = 1;
+  while (!(bits & 1)) {
+    bits = static_cast<uint16_t>(bits >> 1);
+    ++r;
+  }
+  return r;
+}
+
+// "sector 5" or "sectors 1-3, 7": runs of neighbouring IDs as ranges.
+void AppendSectors(std::string& text, uint16_t bits) {
+  text += Count(bits) == 1 ? "sector " : "sectors ";
+  bool firstRun = true;
+  for (int r = 0; r < kSectorsPerTrack; ++r) {
+    if (!(bits >> r & 1)) continue;
+    int end = r;
+    while (end + 1 < kSectorsPerTrack && (bits >> (end + 1) & 1)) ++end;
+    if (!firstRun) text += ", ";
+    text += std::to_string(r + 1);
+    if (end > r) text += "-" + std::to_string(end + 1);
+    firstRun = false;
+    r = end;
+  }
+}
+
+// One track's line. A track with a single finding keeps the line each
+// finding has always had; anything more is said in one line.
+void ReportTrack(int cylinder, int side, const TrackDamage& t) {
+  const unsigned c = static_cast<unsigned>(cylinder);
+  const unsigned sd = static_cast<unsigned>(side);
+  const int kinds = (t.missing != 0) + (t.badCrc != 0) + (t.noted != 0) + t.ignored;
+  if (kinds == 1 && Count(t.missing) == 1)
+    return diag::Say(kError, kMsgMissingSector, EStat[kError], Reader.data(), c, sd,
+                     static_cast<unsigned>(FirstId(t.missing)), BetaDump);
+  if (kinds == 1 && Count(t.badCrc) == 1)
+    return diag::Say(kError, kMsgBadCrcSector, EStat[kError], Reader.data(), c, sd,
+                     static_cast<unsigned>(FirstId(t.badCrc)), BetaDump);
+  if (kinds == 1 && Count(t.noted) == 1)
+    return diag::Say(kWarn, kMsgSectorNote, EStat[kWarn], Reader.data(), c, sd,
+                     static_cast<unsigned>(FirstId(t.noted)), BetaDump, t.note);
+  if (kinds == 1 && t.ignored) return diag::Say(kWarn, kMsgIgnoredSectors, EStat[kWarn], Reader.data(), c, sd, BetaDump);
+  std::string text;
+  auto part = [&](uint16_t bits, const char* what) {
+    if (!bits) return;
+    if (!text.empty()) text += "; ";
+    AppendSectors(text, bits);
+    text += what;
+  };
+  part(t.missing, Count(t.missing) == 1 ? " is missing, read as zeros" : " are missing, read as zeros");
+  part(t.badCrc, Count(t.badCrc) == 1 ? " failed its data CRC, read as stored" : " failed their data CRC, read as stored");
+  if (t.noted) {
+    part(t.noted, ": ");
+    text += t.note;
+  }
+  if (t.ignored) text += text.empty() ? "sectors of another size or number ignored" : "; sectors of another size or number ignored";
+  const int8_t level = t.missing || t.badCrc ? kError : kWarn;
+  diag::Say(level, kMsgTrackDamage, EStat[level], Reader.data(), c, sd, BetaDump, text.c_str());
+}
+
+}  // namespace
+
+void ReportDamage() {
+  int tracks = 0, missing = 0, badCrc = 0, ignored = 0, noted = 0;
+  const char* note = "";
+  for (int cylinder = 0; cylinder < kMaxCylinders; ++cylinder)
+    for (int side = 0; side < kMaxSides; ++side) {
+      const TrackDamage& t = Damage[static_cast<std::size_t>(cylinder * kMaxSides + side)];
+      if (!t.missing && !t.badCrc && !t.noted && !t.ignored) continue;
+      ReportTrack(cylinder, side, t);
+      ++tracks;
+      missing += Count(t.missing);
+      badCrc += Count(t.badCrc);
+      ignored += t.ignored;
+      noted += Count(t.noted);
+      if (t.note) note = t.note;
+    }
+  Damage.fill(TrackDamage{});
+  // Missing and failed sectors are findings of their own (SectorStates);
+  // what else the tracks held is kept for the check as a whole.
+  if (ignored) Keep(kWarn, "%d tracks hold sectors of another size or number; ignored", ignored);
+  if (noted) Keep(kWarn, "%d sectors: %s", noted, note);
+  // One track's line needs no summing up.
+  if (tracks < 2) return;
+  const int8_t level = missing || badCrc ? kError : kWarn;
+  diag::Say(level, kMsgImageDamage, EStat[level], Reader.data(), static_cast<unsigned>(tracks), BetaDump,
+            static_cast<unsigned>(missing), static_cast<unsigned>(badCrc));
 }
 
 void MarkRange(int first, int last, SectorState state) {
@@ -94,6 +227,29 @@ void MarkRange(int first, int last, SectorState state) {
 }
 
 const char* ReaderName() { return Reader.data(); }
+
+void KeepReaderReport(int8_t level, int MsgNo, const char* text) {
+  // Sector and track lines are kept as sector states instead.
+  if (MsgNo == kMsgMissingSector || MsgNo == kMsgBadCrcSector || MsgNo == kMsgIgnoredSectors ||
+      MsgNo == kMsgSectorNote || MsgNo == kMsgTrackDamage || MsgNo == kMsgImageDamage)
+    return;
+  // "(LEVEL) Reader: what": only the reader's own, without level and name.
+  constexpr std::size_t kLevelPart = 8;
+  const std::size_t name = std::strlen(Reader.data());
+  if (!ContainerKind || name == 0 || std::strlen(text) < kLevelPart + name + 2) return;
+  if (std::strncmp(text + kLevelPart, Reader.data(), name) != 0 || text[kLevelPart + name] != ':') return;
+  if (ReaderReports.size() >= kMaxReaderReports) return;
+  ReaderReports.emplace_back();
+  ReaderReport& r = ReaderReports.back();
+  // A cut or a track that could not be read leaves its sectors missing, and
+  // the check grades those by what uses them: the message is a warning.
+  const bool sectorsTell = MsgNo == kMsgArchiveCut || MsgNo == kMsgPadded || MsgNo == kMsgImageCut ||
+                           MsgNo == kMsgTrackFault;
+  r.level = sectorsTell ? kWarn : level;
+  std::snprintf(r.text.data(), r.text.size(), "%s", text + kLevelPart + name + 2);
+  const std::size_t n = std::strlen(r.text.data());
+  if (n > 0 && r.text[n - 1] == '\n') r.text[n - 1] = '\0';
+}
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "image/geometry.h"
 
@@ -63,9 +64,15 @@ void MarkSector(int cylinder, int side, int sectorId, SectorState state);
 // Records what became of a logical sector of an AnaDisk dump as it is read,
 // silently: the reader has printed its own messages already.
 void NoteSector(int lsn, SectorState state);
-// Reports, once per track, that the track held sectors the logical view has no
-// place for (a size other than 256 bytes or an ID outside 1..16).
+// Records that the track held sectors the logical view has no place for (a
+// size other than 256 bytes or an ID outside 1..16).
 void IgnoredSectors(int cylinder, int side);
+// Records what the reader found wrong with one sector beyond its state.
+void NoteSectorFault(int cylinder, int side, int sectorId, const char* what);
+// Reports what MarkSector, IgnoredSectors and NoteSectorFault recorded: one
+// line per damaged track, naming its sectors, and a closing line for the image
+// when more than one track was damaged. Called once the image is decoded.
+void ReportDamage();
 // Marks logical sectors first..last (in Disk order) without a message of their
 // own, for a reader that has reported the damage as a whole (a cut archive).
 void MarkRange(int first, int last, SectorState state);
@@ -93,6 +100,16 @@ Placed AddFile(const uint8_t* header, uint8_t sectors, const uint8_t* data, std:
 void FinishFileDisk(const char* name);
 
 // ---- For the rest of VEMO ----------------------------------------------------
+// The reader's own messages about the image as a whole (checksums, bytes
+// behind its end, cuts, parts not read), kept for the disk check.
+constexpr std::size_t kReportSize = 160;
+struct ReaderReport {
+  int8_t level;                          // diag::kWarn or diag::kError
+  std::array<char, kReportSize> text;    // the message without level, reader name and newline
+};
+extern std::vector<ReaderReport> ReaderReports;  // of the container mounted last
+// Listens to every message (diag::OnReport) and keeps the reader's own.
+void KeepReaderReport(int8_t level, int MsgNo, const char* text);
 // The name under which the mounted container's messages appear: "ReadSCL", ...
 const char* ReaderName();
 // What became of logical sector LogSc of logical track LogTk of the mounted

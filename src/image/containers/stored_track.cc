@@ -17,7 +17,6 @@ constexpr int kMsgChecksum = 65;
 constexpr int kMsgCut = 66;
 constexpr int kMsgTrack = 67;
 constexpr int kMsgUnsupported = 68;
-constexpr int kMsgSector = 69;
 constexpr int kMsgTooLarge = 70;
 
 // What the decoding found of each logical sector: nothing yet, or the state of
@@ -87,6 +86,7 @@ void FinishStored() {
         if (found == kNotFound) MarkSector(cylinder, side, r, kSectorMissing);
         else if (found != kSectorGood) MarkSector(cylinder, side, r, static_cast<SectorState>(found));
       }
+  ReportDamage();
 }
 
 void SayChecksum(const char* what, int digits, unsigned long stored, unsigned long calculated) {
@@ -102,10 +102,7 @@ void SayTrack(int level, int cylinder, int side, const char* what) {
             static_cast<unsigned>(side), gName, what);
 }
 
-void SaySector(int r, int cylinder, int side, const char* what) {
-  diag::Say(kWarn, kMsgSector, EStat[kWarn], gOp, static_cast<unsigned>(cylinder), static_cast<unsigned>(side),
-            static_cast<unsigned>(r), gName, what);
-}
+void SaySector(int r, int cylinder, int side, const char* what) { NoteSectorFault(cylinder, side, r, what); }
 
 void SayTooLarge(int cylinders) {
   diag::Say(kWarn, kMsgTooLarge, EStat[kWarn], gOp, gName, static_cast<unsigned>(cylinders),

@@ -33,13 +33,14 @@ inline bool TrDosSector(int r, int n) { return n == kTrDosSizeCode && r >= 1 && 
 // Reports the sectors of the track that the TR-DOS view cannot use.
 void EndTrack();
 // Marks every sector never found (tracks never stored included) missing and
-// every kept copy with a failed CRC bad.
+// every kept copy with a failed CRC bad, then reports the damage a track a line.
 void FinishStored();
 
 // Messages of the sector-level readers.
 void SayChecksum(const char* what, int digits, unsigned long stored, unsigned long calculated);
 void SayCut(std::size_t offset, const char* where);
 void SayTrack(int level, int cylinder, int side, const char* what);
+// A fault of one sector goes into its track's line (see ReportDamage).
 void SaySector(int r, int cylinder, int side, const char* what);
 void SayTooLarge(int cylinders);
 void SayUnsupported(const char* what);
