@@ -538,7 +538,7 @@ TEST_F(WriterCli, OtherImagesAndDamagedDisksAreRefused) {
   Put("bad.trd", d);
   r = PutOn("bad.trd", {"name=b", "x"});
   EXPECT_EQ(r.status, kStatusIncomplete);
-  EXPECT_NE(r.err.find("(ERROR) MakePut: 'bad.trd' is damaged (check finds 3 damage finding(s)); not changed "
+  EXPECT_NE(r.err.find("(ERROR) MakePut: 'bad.trd' is damaged (check finds 2 damage finding(s)); not changed "
                        "(force=yes changes it)\n"),
             std::string::npos)
       << r.err;
