@@ -1,6 +1,7 @@
 // The CRC-16 of the floppy formats (most significant bit first, no
-// reflection), two bytes a step: the second table gives what a byte does to
-// the register when one more byte follows it.
+// reflection), four bytes a step. Table k gives what a byte does to the
+// register when k more bytes follow it; the register's two bytes act as the
+// first two bytes of the step.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -9,7 +10,8 @@
 namespace image {
 
 constexpr int kByteValues = 256;
-using Crc16Tables = std::array<std::array<uint16_t, kByteValues>, 2>;
+constexpr int kCrc16Step = 4;
+using Crc16Tables = std::array<std::array<uint16_t, kByteValues>, kCrc16Step>;
 
 constexpr Crc16Tables MakeCrc16Tables(uint16_t polynomial) {
   Crc16Tables t{};
@@ -18,18 +20,19 @@ constexpr Crc16Tables MakeCrc16Tables(uint16_t polynomial) {
     for (int i = 0; i < 8; ++i) crc = (crc & 0x8000) ? (crc << 1 ^ polynomial) & 0xFFFF : (crc << 1) & 0xFFFF;
     t[0][b] = static_cast<uint16_t>(crc);
   }
-  for (unsigned b = 0; b < kByteValues; ++b)
-    t[1][b] = static_cast<uint16_t>((t[0][b] & 0xFF) << 8 ^ t[0][t[0][b] >> 8]);
+  for (int k = 1; k < kCrc16Step; ++k)
+    for (unsigned b = 0; b < kByteValues; ++b)
+      t[k][b] = static_cast<uint16_t>((t[k - 1][b] & 0xFF) << 8 ^ t[0][t[k - 1][b] >> 8]);
   return t;
 }
 
 // The register after shifting n bytes through it from crc.
 inline unsigned Crc16(const Crc16Tables& t, const uint8_t* p, std::size_t n, unsigned crc) {
-  for (; n >= 2; n -= 2, p += 2) {
+  for (; n >= kCrc16Step; n -= kCrc16Step, p += kCrc16Step) {
     const unsigned x = crc ^ (static_cast<unsigned>(p[0]) << 8 | p[1]);
-    crc = static_cast<unsigned>(t[1][x >> 8] ^ t[0][x & 0xFF]);
+    crc = static_cast<unsigned>(t[3][x >> 8] ^ t[2][x & 0xFF] ^ t[1][p[2]] ^ t[0][p[3]]);
   }
-  if (n > 0) crc = (crc << 8 & 0xFFFF) ^ t[0][(crc >> 8) ^ *p];
+  for (; n > 0; --n, ++p) crc = (crc << 8 & 0xFFFF) ^ t[0][(crc >> 8) ^ *p];
   return crc;
 }
 

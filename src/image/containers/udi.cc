@@ -118,9 +118,11 @@ const uint8_t* gMarks = nullptr;  // clock-mark bitmap, or null to accept unmark
 
 // Raw byte i; false past the end of a track that was cut off.
 bool Has(std::size_t i) { return gCircular || i < gLength; }
-uint8_t At(std::size_t i) { return Has(i) ? gRaw[i % gLength] : 0; }
+// The place of raw byte i on the circular track (a division only past the end).
+std::size_t Wrapped(std::size_t i) { return i < gLength ? i : i % gLength; }
+uint8_t At(std::size_t i) { return Has(i) ? gRaw[Wrapped(i)] : 0; }
 bool Marked(std::size_t i) {
-  i %= gLength;
+  i = Wrapped(i);
   return !gMarks || ((gMarks[i / 8] >> (i % 8)) & 1);
 }
 // A mark byte behind three sync bytes at position i.
@@ -128,7 +130,7 @@ bool MarkAt(std::size_t i, uint8_t mark) {
   if (!Has(i) || At(i) != mark) return false;
   if (!gCircular && i < kSyncBytes) return false;
   for (int k = 1; k <= kSyncBytes; ++k) {
-    const std::size_t j = gCircular ? i + gLength - k : i - k;
+    const std::size_t j = i >= static_cast<std::size_t>(k) ? i - k : i + gLength - k;  // before the start: from the end
     if (At(j) != kSync || !Marked(j)) return false;
   }
   return true;
@@ -173,6 +175,8 @@ std::size_t ReadSector(std::size_t id) {
   const int r = At(id + 3);
   const int n = At(id + 4);
   for (std::size_t d = id + kDataMarkFirst; d <= id + kDataMarkLast && Has(d); ++d) {
+    const uint8_t b = At(d);
+    if (b != kIdMark && b != kDataMark && b != kDeletedMark) continue;  // no mark byte: no mark
     if (MarkAt(d, kIdMark)) break;
     if (!MarkAt(d, kDataMark) && !MarkAt(d, kDeletedMark)) continue;
     const std::size_t bytes = std::size_t{128} << (n & 3);
