@@ -30,3 +30,12 @@ run "$vemo" tap -M0 -F"$disk" "$out/sample.tap"
 if command -v tzxlist > /dev/null; then
   run tzxlist "$out/sample.tap"
 fi
+# The way back: a new disk made from the Hobeta files and the program's text,
+# then checked and listed.
+run "$vemo" hob -M0 -F"$disk" '*' "$out"
+printf '\n$ %s\n' "$vemo cat -M0 -F$disk prog > $out/prog.bas"
+"$vemo" cat -M0 -F"$disk" prog > "$out/prog.bas"
+run "$vemo" new -F"$out/copy.trd" label=COPY
+run "$vemo" put -F"$out/copy.trd" "$out/prog.bas" "$out"/screen*.\$C
+run "$vemo" check -F"$out/copy.trd"
+run "$vemo" ls -M0 -F"$out/copy.trd" -l
