@@ -32,7 +32,6 @@ using diag::kInfo;
 constexpr long kMaxStart = 0xFFFF;    // a start is one word
 constexpr int kLockWaitMs = 3000;  // how long a second changer waits before it gives up
 constexpr std::size_t kMaxImageBytes = 4u << 20;
-constexpr int kMsgTargetExists = diag::kMsgTargetExists;
 constexpr const char* kBootName = "boot    ";
 constexpr uint16_t kBootLine = 10;
 constexpr std::size_t kLineLength = 2;  // where a BASIC line keeps its length, behind its number
@@ -206,14 +205,14 @@ bool ChangeImage(const char* funct, bool (*change)(const char* funct)) {
     diag::Say(kInfo, kMsgWaiting, EStat[kInfo], funct, path);
     lock = host::LockForChange(path, kLockWaitMs);
   }
-  if (lock == host::Lock::kNoFile) diag::Say(kFatal, 10, EStat[kFatal], funct, path);
+  if (lock == host::Lock::kNoFile) diag::Say(kFatal, kMsgCannotMount, EStat[kFatal], funct, path);
   if (lock == host::Lock::kBusy) {
     diag::Say(kError, kMsgLocked, EStat[kError], funct, path);
     diag::RaiseStatus(diag::kStatusIncomplete);
     return false;
   }
   std::vector<uint8_t> bytes;
-  if (!host::ReadWhole(path, kMaxImageBytes, &bytes)) diag::Say(kFatal, 10, EStat[kFatal], funct, path);
+  if (!host::ReadWhole(path, kMaxImageBytes, &bytes)) diag::Say(kFatal, kMsgCannotMount, EStat[kFatal], funct, path);
   const char* kind = image::ContainerOf(path);
   // An archive too damaged for the reader to take is still an archive, to be changed on request.
   const bool scl = kind ? std::strcmp(kind, "SCL") == 0 : SclSigned(bytes);
@@ -461,7 +460,7 @@ void MakeNew() {
   if (!NeedWords("MakeNew", "new", Plain.empty(), "no words but tracks=, sides= and label=")) return;
   config::CheckDumpName("MakeNew");
   const char* path = ImagePath();
-  if (host::Exists(path)) diag::Say(kFatal, kMsgTargetExists, EStat[kFatal], "MakeNew", path);
+  if (host::Exists(path)) diag::Say(kFatal, diag::kMsgTargetExists, EStat[kFatal], "MakeNew", path);
   const bool scl = EndsWithScl(path);
   std::string what;
   if (scl) {
@@ -479,7 +478,7 @@ void MakeNew() {
   bool existed = false;
   std::string why;
   if (!host::CreateWhole(path, out.data(), out.size(), &existed, &why)) {
-    if (existed) diag::Say(kFatal, kMsgTargetExists, EStat[kFatal], "MakeNew", path);
+    if (existed) diag::Say(kFatal, diag::kMsgTargetExists, EStat[kFatal], "MakeNew", path);
     diag::Say(kError, kMsgCreateFailed, EStat[kError], "MakeNew", path, why.c_str());
     diag::RaiseStatus(diag::kStatusIncomplete);
     return;

@@ -95,18 +95,13 @@ void HostName(const char* path, uint8_t* name) {
 }
 
 // One tape file from its header (17 bytes) and its data block.
-bool TapeFile(const uint8_t* h, const uint8_t* data, std::size_t size, NewFile* f) {
+NewFile TapeFile(const uint8_t* h, const uint8_t* data, std::size_t size) {
   std::array<uint8_t, kNameLen> name{};
   PadName(reinterpret_cast<const char*>(h + kTapeName), kTapeNameLen, name.data());
   const uint16_t param1 = static_cast<uint16_t>(Word(h + kTapeParam1));
-  if (h[0] == kProgram) {
-    std::vector<uint8_t> bytes(data, data + size);
-    *f = BasicFile(name.data(), bytes, std::min<std::size_t>(Word(h + kTapeParam2), size),
-                   param1 >= kNoAutostart ? -1 : param1);
-  } else {
-    *f = PlainFile(name.data(), TypeOf(h[0]), param1, data, size);
-  }
-  return true;
+  if (h[0] != kProgram) return PlainFile(name.data(), TypeOf(h[0]), param1, data, size);
+  return BasicFile(name.data(), std::vector<uint8_t>(data, data + size),
+                   std::min<std::size_t>(Word(h + kTapeParam2), size), param1 >= kNoAutostart ? -1 : param1);
 }
 
 // A .tap: standard blocks (length, flag, bytes, checksum) that fill the file exactly.
@@ -143,10 +138,7 @@ bool ReadTap(const char* path, const std::vector<uint8_t>& d, std::vector<NewFil
       return false;
     }
     at += kBlockLength + dataLen;
-    NewFile f;
-    TapeFile(b + 1, data + 1, dataLen - kBlockFraming, &f);
-    f.from = path;
-    files->push_back(f);
+    files->push_back(TapeFile(b + 1, data + 1, dataLen - kBlockFraming));
   }
   return true;
 }
@@ -264,7 +256,6 @@ bool ReadDisk(const char* path, int8_t media, const std::vector<std::string>& pi
     std::memcpy(f.header.data(), e, kEntryHeader);
     f.sectors = e[catalogue::kEntSectors];
     f.data.assign(exports::File.data.begin(), exports::File.data.begin() + static_cast<long>(exports::File.read));
-    f.from = path;
     files->push_back(f);
   }
   image::UnMountDisk();
@@ -296,7 +287,6 @@ bool ReadText(const char* path, const std::vector<uint8_t>& d, std::vector<NewFi
     f.data.insert(f.data.end(), text.behind.begin(), text.behind.end());
     f.sectors = SectorsFor(f.data.size());
   }
-  f.from = path;
   return true;
 }
 
@@ -323,8 +313,28 @@ bool ReadRaw(const char* path, const RawName& raw, const std::vector<uint8_t>& d
                                  : static_cast<uint16_t>(raw.start < 0 ? 0 : raw.start);
     files->push_back(PlainFile(h.data(), h[kEntType], start, d.data(), d.size()));
   }
-  files->back().from = path;
   return true;
+}
+
+// The files of one host file's bytes, by what the bytes are.
+bool ReadAny(const char* path, const RawName& raw, const std::vector<uint8_t>& d, std::vector<NewFile>* files) {
+  if (!raw.name.empty()) return ReadRaw(path, raw, d, files);
+  if (const char* kind = image::ContainerOf(path))
+    return ReadDisk(path, 0, raw.picks, std::strcmp(kind, "SCL") == 0 ? &d : nullptr, files);
+  if (IsTap(d)) return ReadTap(path, d, files);
+  if (IsRs232File(d)) {
+    files->push_back(Rs232File(path, d));
+    return true;
+  }
+  if (IsTapeHeaderFile(d)) {
+    files->push_back(TapeFile(d.data(), d.data() + kTapeHeader, d.size() - kTapeHeader));
+    return true;
+  }
+  if (LooksLikeRawDisk(d)) return ReadDisk(path, 0, raw.picks, nullptr, files);
+  if (LooksLikeAnaDisk(d)) return ReadDisk(path, 1, raw.picks, nullptr, files);
+  if (views::LooksLikeBasicText(d.data(), d.size())) return ReadText(path, d, files);
+  Refuse(path, "not a file VEMO recognises; give name=NAME.T before it to put it as it is");
+  return false;
 }
 
 }  // namespace
@@ -406,27 +416,10 @@ bool ReadInput(const char* path, const RawName& raw, std::vector<NewFile>* files
     Refuse(path, host::Exists(path) ? "no regular file of at most 4 MiB that can be read" : "no such file");
     return false;
   }
-  if (!raw.name.empty()) return ReadRaw(path, raw, d, files);
-  if (const char* kind = image::ContainerOf(path))
-    return ReadDisk(path, 0, raw.picks, std::strcmp(kind, "SCL") == 0 ? &d : nullptr, files);
-  if (IsTap(d)) return ReadTap(path, d, files);
-  if (IsRs232File(d)) {
-    files->push_back(Rs232File(path, d));
-    files->back().from = path;
-    return true;
-  }
-  if (IsTapeHeaderFile(d)) {
-    NewFile f;
-    TapeFile(d.data(), d.data() + kTapeHeader, d.size() - kTapeHeader, &f);
-    f.from = path;
-    files->push_back(f);
-    return true;
-  }
-  if (LooksLikeRawDisk(d)) return ReadDisk(path, 0, raw.picks, nullptr, files);
-  if (LooksLikeAnaDisk(d)) return ReadDisk(path, 1, raw.picks, nullptr, files);
-  if (views::LooksLikeBasicText(d.data(), d.size())) return ReadText(path, d, files);
-  Refuse(path, "not a file VEMO recognises; give name=NAME.T before it to put it as it is");
-  return false;
+  const std::size_t first = files->size();
+  const bool taken = ReadAny(path, raw, d, files);
+  for (std::size_t i = first; i < files->size(); ++i) (*files)[i].from = path;
+  return taken;
 }
 
 }  // namespace writer
