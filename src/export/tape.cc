@@ -20,13 +20,13 @@ using catalogue::PutWord;
 using catalogue::Word;
 
 constexpr const char* kOperation = "MakeTape";
-constexpr std::size_t kHeaderSize = 17;
-constexpr std::size_t kNameField = 10;
-constexpr std::size_t kHeaderName = 1;
-constexpr std::size_t kHeaderLength = 11;
-constexpr std::size_t kParam1 = 13;
-constexpr std::size_t kParam2 = 15;
-constexpr std::size_t kBlockFraming = 2;  // flag and checksum, counted in a block's length
+using extract::kBlockFraming;
+using extract::kTapeLength;
+using extract::kTapeName;
+using extract::kTapeNameLen;
+using extract::kTapeParam1;
+using extract::kTapeParam2;
+constexpr std::size_t kHeaderSize = extract::kTapeHeaderSize;
 constexpr int8_t kAnalyse = 3;            // O_DataType without -# or -$
 
 std::vector<uint8_t> Tape;  // the image being built, written once complete
@@ -62,25 +62,25 @@ std::array<uint8_t, kHeaderSize> HeaderOf(int8_t kind, std::size_t length) {
   const uint8_t* entry = File.entry.data();
   std::array<uint8_t, kHeaderSize> h{};
   h[0] = static_cast<uint8_t>(kind);
-  std::memset(&h[kHeaderName], ' ', kNameField);
-  std::memcpy(&h[kHeaderName], File.name.data(), std::strlen(File.name.data()));
-  PutWord(&h[kHeaderLength], length);
+  std::memset(&h[kTapeName], ' ', kTapeNameLen);
+  std::memcpy(&h[kTapeName], File.name.data(), std::strlen(File.name.data()));
+  PutWord(&h[kTapeLength], length);
   const uint16_t start = Word(entry + catalogue::kEntStart);
   switch (entry[catalogue::kEntType]) {
     case 'B': {
       const std::size_t program = Word(entry + catalogue::kEntLength);
-      PutWord(&h[kParam1], AutostartLine());
-      PutWord(&h[kParam2], program < length ? program : length);
+      PutWord(&h[kTapeParam1], AutostartLine());
+      PutWord(&h[kTapeParam2], program < length ? program : length);
       break;
     }
     case 'D':
-      if (kind == extract::kCode) PutWord(&h[kParam1], start);
-      else h[kParam1 + 1] = extract::ArrayNameByte(kind);
+      if (kind == extract::kCode) PutWord(&h[kTapeParam1], start);
+      else h[kTapeParam1 + 1] = extract::ArrayNameByte(kind);
       extract::AdvanceDataChar();
       break;
     // CODE and every other type letter go on the tape as CODE: cp takes an
     // unknown type for CODE too, so its start field is the load address.
-    default: PutWord(&h[kParam1], start); break;
+    default: PutWord(&h[kTapeParam1], start); break;
   }
   return h;
 }

@@ -10,6 +10,14 @@ constexpr int kTapeHeaderSize = 17;
 constexpr int kRS232HeaderSize = 9;
 constexpr uint8_t kHeaderFlag = 0x00;
 constexpr uint8_t kDataFlag = 0xFF;
+// Where a tape header keeps its fields behind the kind byte: a 10-byte name,
+// the data block's length and two parameters.
+constexpr std::size_t kTapeName = 1;
+constexpr std::size_t kTapeNameLen = 10;
+constexpr std::size_t kTapeLength = 11;
+constexpr std::size_t kTapeParam1 = 13;
+constexpr std::size_t kTapeParam2 = 15;
+constexpr std::size_t kBlockFraming = 2;  // flag and checksum, counted in a tape block's length
 
 extern std::array<uint8_t, kTapeHeaderSize> Header;
 extern uint8_t ChkSum;

@@ -108,13 +108,39 @@ std::string PendingPath;           // and its path
 
 constexpr mode_t kNewFileMode = 0666;  // what fopen gives a new file, less the umask
 
-std::FILE* OpenPending(std::string* path) {
-  const int fd = mkstemp(path->data());
-  if (fd < 0) return nullptr;
-  // mkstemp makes the file private; the finished file gets the usual mode.
+mode_t NewFileMode() {
   const mode_t mask = umask(0);
   umask(mask);
-  fchmod(fd, kNewFileMode & ~mask);
+  return kNewFileMode & ~mask;
+}
+
+// The template of a temporary name in the directory of the host path target.
+std::string TempBeside(std::string target) {
+  const std::size_t slash = target.rfind(kSeparator);
+  target.erase(slash == std::string::npos ? 0 : slash + 1);
+  return target + kTempName;
+}
+
+// Makes the file templ names (its six X made unique) with the given mode and
+// keeps the descriptor mkstemp returned: no second open by name that a
+// swapped-in link could divert. -1 (errno set) when none was made.
+int CreateTemp(std::string* templ, mode_t mode) {
+  const int fd = mkstemp(templ->data());
+  if (fd < 0) return -1;
+  // mkstemp makes the file private; the finished file gets the mode asked for.
+  if (fchmod(fd, mode) != 0) {
+    const int error = errno;
+    close(fd);
+    unlink(templ->c_str());
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+std::FILE* OpenPending(std::string* path) {
+  const int fd = CreateTemp(path, NewFileMode());
+  if (fd < 0) return nullptr;
   std::FILE* file = fdopen(fd, "wb");
   if (!file) {
     close(fd);
@@ -132,7 +158,8 @@ void ForgetPending() {
 }
 
 // rename without replacing where the file system offers it; otherwise a hard
-// link, which never replaces either, and the temporary name removed.
+// link, which never replaces either, and the temporary name removed. errno
+// tells why when it fails.
 Publish MoveNoReplace(const std::string& from, const std::string& to) {
 #ifdef RENAME_NOREPLACE
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Publish::kDone;
@@ -157,10 +184,7 @@ std::FILE* CreateUniqueFile(char* templ) {
 }
 
 std::FILE* CreateTempBeside(const char* target, std::string* temp) {
-  std::string p = ToHostPath(target);
-  const std::size_t slash = p.rfind(kSeparator);
-  p.erase(slash == std::string::npos ? 0 : slash + 1);
-  p += kTempName;
+  std::string p = TempBeside(ToHostPath(target));
   std::FILE* file = OpenPending(&p);
   if (file) *temp = p;
   return file;
@@ -219,7 +243,6 @@ namespace {
 
 constexpr int kLockPollMs = 50;
 constexpr long kNanosPerMs = 1000000;
-constexpr const char* kTempSuffix = ".vemo-XXXXXX";
 
 int LockFd = -1;  // the file locked by LockForChange, or -1
 
@@ -260,37 +283,35 @@ bool WriteAll(int fd, const uint8_t* data, std::size_t size) {
   return true;
 }
 
-// Writes the temporary file beside target and hands it to finish (rename or
-// link); the temporary never outlives the call.
-bool WriteBeside(const std::string& target, const uint8_t* data, std::size_t size, mode_t mode,
-                 int (*finish)(const char* temp, const char* target), std::string* why) {
-  std::string temp = target + kTempSuffix;
+// Writes the temporary file beside target and gives it target's name, over
+// an existing file (replace) or never over one; the temporary never outlives
+// the call.
+bool WriteBeside(const std::string& target, const uint8_t* data, std::size_t size, mode_t mode, bool replace,
+                 std::string* why) {
+  std::string temp = TempBeside(target);
   sigset_t ending = EndingSignals(), old;
   sigprocmask(SIG_BLOCK, &ending, &old);
   bool ok = false;
-  const int fd = mkstemp(temp.data());
+  const int fd = CreateTemp(&temp, mode);
   if (fd < 0) {
     *why = std::strerror(errno);
   } else {
-    ok = fchmod(fd, mode) == 0 && WriteAll(fd, data, size) && fsync(fd) == 0;
+    ok = WriteAll(fd, data, size) && fsync(fd) == 0;
     if (!ok) *why = std::strerror(errno);
     if (close(fd) != 0 && ok) {
       ok = false;
       *why = std::strerror(errno);
     }
-    if (ok && finish(temp.c_str(), target.c_str()) != 0) {
+    if (ok && !(replace ? rename(temp.c_str(), target.c_str()) == 0 : MoveNoReplace(temp, target) == Publish::kDone)) {
       ok = false;
       *why = std::strerror(errno);
     }
-    unlink(temp.c_str());  // after a rename there is nothing left to remove
+    if (!ok) unlink(temp.c_str());  // a published file has no temporary name left
   }
   DropPendingSizeSignal();
   sigprocmask(SIG_SETMASK, &old, nullptr);
   return ok;
 }
-
-int RenameOver(const char* temp, const char* target) { return rename(temp, target); }
-int LinkNew(const char* temp, const char* target) { return link(temp, target); }
 
 }  // namespace
 
@@ -337,14 +358,12 @@ bool ReplaceWhole(const char* path, const uint8_t* data, std::size_t size, std::
     *why = std::strerror(errno);
     return false;
   }
-  return WriteBeside(p, data, size, st.st_mode & 07777, RenameOver, why);
+  return WriteBeside(p, data, size, st.st_mode & 07777, true, why);
 }
 
 bool CreateWhole(const char* path, const uint8_t* data, std::size_t size, bool* existed, std::string* why) {
   const std::string p = ToHostPath(path);
-  const mode_t mask = umask(0);
-  umask(mask);
-  const bool ok = WriteBeside(p, data, size, kNewFileMode & ~mask, LinkNew, why);
+  const bool ok = WriteBeside(p, data, size, NewFileMode(), false, why);
   *existed = !ok && access(p.c_str(), F_OK) == 0;
   return ok;
 }

@@ -1,5 +1,6 @@
+#include <strings.h>
+
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -31,13 +32,7 @@ using diag::kInfo;
 constexpr long kMaxStart = 0xFFFF;    // a start is one word
 constexpr int kLockWaitMs = 3000;  // how long a second changer waits before it gives up
 constexpr std::size_t kMaxImageBytes = 4u << 20;
-constexpr int kMsgTargetExists = diag::kMsgTargetExists;
-constexpr uint8_t kTrdosId = 0x10;
-constexpr uint8_t kFirstDescriptor = 0x16;
-constexpr uint8_t kLastDescriptor = 0x19;
 constexpr const char* kBootName = "boot    ";
-constexpr char kSclSignature[] = "SINCLAIR";
-constexpr std::size_t kSclSignatureLen = sizeof kSclSignature - 1;
 constexpr uint16_t kBootLine = 10;
 constexpr std::size_t kLineLength = 2;  // where a BASIC line keeps its length, behind its number
 constexpr std::size_t kLineHead = 4;    // line number and length before a BASIC line
@@ -178,19 +173,9 @@ bool Refused(const char* funct) {
 
 // Damage findings of check on the image as it is now, read as the writer
 // takes it: a plain .trd in 1:1 order whatever -M and -i say.
-// The user's -M and -i come back however the mount ends (a fatal message unwinds).
-struct KeepMedia {
-  int8_t media = config::O_MediaType;
-  int8_t interleave = config::O_InterLeave;
-  ~KeepMedia() {
-    config::O_MediaType = media;
-    config::O_InterLeave = interleave;
-  }
-};
-
 int DamageOf(bool raw) {
   {
-    KeepMedia keep;
+    MountSettings keep;
     if (raw) config::O_MediaType = config::O_InterLeave = 0;
     image::MountDisk();
     check::RunChecks();
@@ -205,9 +190,7 @@ int DamageOf(bool raw) {
 bool RawDiskBytes(const std::vector<uint8_t>& d) {
   if (d.size() % image::kSectorSize != 0 || d.size() < static_cast<std::size_t>(kFirstFileSector) * image::kSectorSize)
     return false;
-  const uint8_t* info = d.data() + image::kInfoOffset;
-  return Force || (info[catalogue::kInfoId] == kTrdosId && info[catalogue::kInfoDescriptor] >= kFirstDescriptor &&
-                   info[catalogue::kInfoDescriptor] <= kLastDescriptor);
+  return Force || TrdosInfo(d.data() + image::kInfoOffset);
 }
 
 // Locks the image, takes it into Disk, lets change do its work there and
@@ -222,19 +205,17 @@ bool ChangeImage(const char* funct, bool (*change)(const char* funct)) {
     diag::Say(kInfo, kMsgWaiting, EStat[kInfo], funct, path);
     lock = host::LockForChange(path, kLockWaitMs);
   }
-  if (lock == host::Lock::kNoFile) diag::Say(kFatal, 10, EStat[kFatal], funct, path);
+  if (lock == host::Lock::kNoFile) diag::Say(kFatal, kMsgCannotMount, EStat[kFatal], funct, path);
   if (lock == host::Lock::kBusy) {
     diag::Say(kError, kMsgLocked, EStat[kError], funct, path);
     diag::RaiseStatus(diag::kStatusIncomplete);
     return false;
   }
   std::vector<uint8_t> bytes;
-  if (!host::ReadWhole(path, kMaxImageBytes, &bytes)) diag::Say(kFatal, 10, EStat[kFatal], funct, path);
+  if (!host::ReadWhole(path, kMaxImageBytes, &bytes)) diag::Say(kFatal, kMsgCannotMount, EStat[kFatal], funct, path);
   const char* kind = image::ContainerOf(path);
   // An archive too damaged for the reader to take is still an archive, to be changed on request.
-  const bool scl =
-      (kind && std::strcmp(kind, "SCL") == 0) ||
-      (!kind && bytes.size() >= kSclSignatureLen && std::memcmp(bytes.data(), kSclSignature, kSclSignatureLen) == 0);
+  const bool scl = kind ? std::strcmp(kind, "SCL") == 0 : SclSigned(bytes);
   std::string what;
   if (kind && !scl)
     what = std::string("a ") + kind + " image";
@@ -270,8 +251,11 @@ bool ChangeImage(const char* funct, bool (*change)(const char* funct)) {
 }
 
 // ---- Adding files ---------------------------------------------------------------
-// SAVE when the file fits; false with the refusal printed.
+// SAVE when the file fits, after ERASE of the file of its name and type when
+// replace=yes; false with the refusal printed.
 bool SaveOrRefuse(const char* funct, const NewFile& f) {
+  const int old = FindFile(f.header.data(), f.header[catalogue::kEntType]);
+  if (old >= 0 && Replace) Erase(old);
   const std::string shown = ShownHeader(f.header.data());
   const char* path = ImagePath();
   switch (CanSave(f)) {
@@ -293,8 +277,6 @@ bool SaveOrRefuse(const char* funct, const NewFile& f) {
 
 // Adds one file as TR-DOS SAVE does, replacing (ERASE, then SAVE) when asked.
 bool AddOne(const char* funct, const NewFile& f) {
-  const int old = FindFile(f.header.data(), f.header[catalogue::kEntType]);
-  if (old >= 0 && Replace) Erase(old);
   if (!SaveOrRefuse(funct, f)) return false;
   const std::string shown = ShownHeader(f.header.data()), from = f.from, fn = funct;
   const unsigned sectors = static_cast<unsigned>(f.sectors);
@@ -313,20 +295,13 @@ bool PutFiles(const char* funct) {
 }
 
 // ---- Selecting catalogue files ----------------------------------------------------
-// The name of an entry as ls shows it (trailing blanks off).
-std::string PlainName(int slot) {
-  std::string name(reinterpret_cast<const char*>(EntryAt(slot)), catalogue::kNameLen);
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  return name;
-}
-
 bool Live(int slot) {
   const uint8_t first = EntryAt(slot)[0];
   return first != catalogue::kErasedMarker && first != catalogue::kEndMarker;
 }
 
 bool Selects(int slot, const std::string& word) {
-  return Live(slot) && (Matches(PlainName(slot), word) || Matches(Shown(slot), word));
+  return Live(slot) && Selected(EntryAt(slot), word);
 }
 
 // The one live file a word names exactly: its name.ext, or its name when
@@ -337,7 +312,7 @@ int OneFile(const char* funct, const std::string& word) {
   int found = -1;
   unsigned count = 0;
   for (int slot = 0; slot < Entries(); ++slot)
-    if (Live(slot) && PlainName(slot) == word) {
+    if (Live(slot) && PlainName(EntryAt(slot)) == word) {
       found = slot;
       ++count;
     }
@@ -455,11 +430,9 @@ bool AddBoot(const char* funct) {
       return false;
     }
   }
-  const std::string program = PlainName(target);
+  const std::string program = PlainName(EntryAt(target));
   const std::vector<uint8_t> bytes = BootProgram(program);
   const NewFile f = BasicFile(reinterpret_cast<const uint8_t*>(kBootName), bytes, bytes.size(), kBootLine);
-  const int old = FindFile(f.header.data(), 'B');
-  if (old >= 0 && Replace) Erase(old);
   if (!SaveOrRefuse(funct, f)) return false;
   const std::string fn = funct;
   Reports.push_back(
@@ -468,12 +441,10 @@ bool AddBoot(const char* funct) {
 }
 
 bool EndsWithScl(const char* path) {
+  constexpr char kSuffix[] = ".scl";
+  constexpr std::size_t kSuffixLen = sizeof kSuffix - 1;
   const std::size_t n = std::strlen(path);
-  if (n < 4) return false;
-  const char* ext = path + n - 4;
-  return ext[0] == '.' && std::tolower(static_cast<unsigned char>(ext[1])) == 's' &&
-         std::tolower(static_cast<unsigned char>(ext[2])) == 'c' &&
-         std::tolower(static_cast<unsigned char>(ext[3])) == 'l';
+  return n >= kSuffixLen && strcasecmp(path + n - kSuffixLen, kSuffix) == 0;
 }
 
 // The disk type byte of a geometry: 16h 80x2, 17h 40x2, 18h 80x1, 19h 40x1.
@@ -489,7 +460,7 @@ void MakeNew() {
   if (!NeedWords("MakeNew", "new", Plain.empty(), "no words but tracks=, sides= and label=")) return;
   config::CheckDumpName("MakeNew");
   const char* path = ImagePath();
-  if (host::Exists(path)) diag::Say(kFatal, kMsgTargetExists, EStat[kFatal], "MakeNew", path);
+  if (host::Exists(path)) diag::Say(kFatal, diag::kMsgTargetExists, EStat[kFatal], "MakeNew", path);
   const bool scl = EndsWithScl(path);
   std::string what;
   if (scl) {
@@ -507,7 +478,7 @@ void MakeNew() {
   bool existed = false;
   std::string why;
   if (!host::CreateWhole(path, out.data(), out.size(), &existed, &why)) {
-    if (existed) diag::Say(kFatal, kMsgTargetExists, EStat[kFatal], "MakeNew", path);
+    if (existed) diag::Say(kFatal, diag::kMsgTargetExists, EStat[kFatal], "MakeNew", path);
     diag::Say(kError, kMsgCreateFailed, EStat[kError], "MakeNew", path, why.c_str());
     diag::RaiseStatus(diag::kStatusIncomplete);
     return;

@@ -25,14 +25,10 @@ using catalogue::Word;
 using image::kSectorSize;
 using image::kSectorsPerTrack;
 
-constexpr uint8_t kTrdosId = 0x10;
 constexpr int kInfoDescriptorByte = catalogue::kInfoDescriptor;
 constexpr int kInfoPassword = 0xEA;  // nine blanks that TR-DOS writes and never reads
 constexpr int kPasswordLen = 9;
 constexpr uint8_t kArchiveDescriptor = 0x16;
-constexpr char kSclSignature[] = "SINCLAIR";
-constexpr std::size_t kSignatureLen = sizeof kSclSignature - 1;
-constexpr std::size_t kSclHeader = 14;  // entry bytes 0..0D
 constexpr std::size_t kSclSumSize = 4;
 
 int FirstFree() { return Info()[kInfoFirstTrack] * kSectorsPerTrack + Info()[kInfoFirstSector]; }
@@ -92,13 +88,21 @@ bool LoadTrd(const std::vector<uint8_t>& bytes, std::string* why) {
   return true;
 }
 
+bool SclSigned(const std::vector<uint8_t>& b) {
+  return b.size() >= kSclHeaders && std::memcmp(b.data(), kSclSignature, kSclCount) == 0;
+}
+
+bool TrdosInfo(const uint8_t* info) {
+  return info[catalogue::kInfoId] == kTrdosId && info[kInfoDescriptorByte] >= kFirstDescriptor &&
+         info[kInfoDescriptorByte] <= kLastDescriptor;
+}
+
 bool SclIsWhole(const std::vector<uint8_t>& b) {
-  if (b.size() < kSignatureLen + 1 || std::memcmp(b.data(), kSclSignature, kSignatureLen) != 0) return false;
-  const std::size_t n = b[kSignatureLen];
-  std::size_t end = kSignatureLen + 1 + n * kSclHeader;
+  if (!SclSigned(b)) return false;
+  const std::size_t n = b[kSclCount];
+  std::size_t end = kSclHeaders + n * kSclHeader;
   if (b.size() < end) return false;
-  for (std::size_t i = 0; i < n; ++i)
-    end += b[kSignatureLen + 1 + i * kSclHeader + catalogue::kEntSectors] * kSectorSize;
+  for (std::size_t i = 0; i < n; ++i) end += b[kSclHeaders + i * kSclHeader + catalogue::kEntSectors] * kSectorSize;
   if (b.size() != end + kSclSumSize) return false;
   uint32_t sum = catalogue::SclSum(b.data(), end, 0);
   return sum == (b[end] | b[end + 1] << 8 | b[end + 2] << 16 | static_cast<uint32_t>(b[end + 3]) << 24);
@@ -106,12 +110,12 @@ bool SclIsWhole(const std::vector<uint8_t>& b) {
 
 bool LoadScl(const std::vector<uint8_t>& b, std::string* why) {
   EmptyArchive();
-  if (b.size() < kSignatureLen + 1 || std::memcmp(b.data(), kSclSignature, kSignatureLen) != 0) {
+  if (!SclSigned(b)) {
     *why = "no SCL archive";
     return false;
   }
-  const std::size_t n = b[kSignatureLen];
-  std::size_t data = kSignatureLen + 1 + n * kSclHeader;
+  const std::size_t n = b[kSclCount];
+  std::size_t data = kSclHeaders + n * kSclHeader;
   if (n > static_cast<std::size_t>(kMaxEntries)) {
     *why = "more files than a catalogue holds";
     return false;
@@ -119,7 +123,7 @@ bool LoadScl(const std::vector<uint8_t>& b, std::string* why) {
   // Whatever the archive lacks reads as zeros (a cut archive changed on request).
   for (std::size_t i = 0; i < n; ++i) {
     std::array<uint8_t, kSclHeader> h{};
-    const std::size_t at = kSignatureLen + 1 + i * kSclHeader;
+    const std::size_t at = kSclHeaders + i * kSclHeader;
     if (at < b.size()) std::memcpy(h.data(), b.data() + at, std::min(kSclHeader, b.size() - at));
     NewFile f;
     std::memcpy(f.header.data(), h.data(), kEntryHeader);
@@ -141,12 +145,12 @@ bool LoadScl(const std::vector<uint8_t>& b, std::string* why) {
 
 std::vector<uint8_t> Serialise() {
   if (ImageKind == Kind::kTrd) return Disk;
-  std::vector<uint8_t> out(kSclSignature, kSclSignature + kSignatureLen);
+  std::vector<uint8_t> out(kSclSignature, kSclSignature + kSclCount);
   out.push_back(0);
   std::vector<int> live;
   for (int slot = 0; slot < Entries(); ++slot)
     if (EntryAt(slot)[0] != catalogue::kErasedMarker && EntryAt(slot)[0] != catalogue::kEndMarker) live.push_back(slot);
-  out[kSignatureLen] = static_cast<uint8_t>(live.size());
+  out[kSclCount] = static_cast<uint8_t>(live.size());
   for (int slot : live) out.insert(out.end(), EntryAt(slot), EntryAt(slot) + kSclHeader);
   for (int slot : live) {
     const uint8_t* e = EntryAt(slot);

@@ -22,6 +22,16 @@ constexpr int kMaxTracks = 256;                            // the track byte of 
 constexpr int kArchiveSectors = kMaxTracks * image::kSectorsPerTrack;
 constexpr std::size_t kEntryHeader = 13;  // name, type and the two words: what a file brings with it
 
+constexpr uint8_t kTrdosId = 0x10;          // info byte E7 of every TR-DOS disk
+constexpr uint8_t kFirstDescriptor = 0x16;  // the disk types: 16h 80x2, 17h 40x2, 18h 80x1, 19h 40x1
+constexpr uint8_t kLastDescriptor = 0x19;
+// An SCL archive: signature, file count, a 14-byte header per file (entry
+// bytes 0..0D), the files' sectors and a four-byte sum.
+constexpr char kSclSignature[] = "SINCLAIR";
+constexpr std::size_t kSclCount = sizeof kSclSignature - 1;  // where the file count stands
+constexpr std::size_t kSclHeaders = kSclCount + 1;
+constexpr std::size_t kSclHeader = 14;
+
 enum class Kind : uint8_t { kTrd, kScl };
 
 extern Kind ImageKind;             // what the image is and is written back as
@@ -50,6 +60,10 @@ bool LoadScl(const std::vector<uint8_t>& bytes, std::string* why);
 std::vector<uint8_t> Serialise();
 // Whether an SCL archive is whole: signature, headers, data and byte sum.
 bool SclIsWhole(const std::vector<uint8_t>& bytes);
+// Whether bytes begin with the SCL signature.
+bool SclSigned(const std::vector<uint8_t>& bytes);
+// Whether an info sector holds the TR-DOS id and one of the four disk types.
+bool TrdosInfo(const uint8_t* info);
 
 // ---- The catalogue and the info sector -------------------------------------------
 uint8_t* Info();

@@ -9,6 +9,7 @@
 #include "config/settings.h"
 #include "diag/messages.h"
 #include "export/files.h"
+#include "extract/blocks.h"
 #include "host/host.h"
 #include "image/anadisk.h"
 #include "image/mount.h"
@@ -36,26 +37,23 @@ constexpr uint16_t kNoAutostart = 0x8000;  // tape parameter 1 at or above this:
 
 // Tape and cp headers: the kind byte, as the ROM's tape header holds it.
 enum TapeKind : uint8_t { kProgram = 0, kNumberArray = 1, kCharArray = 2, kBytes = 3 };
-constexpr std::size_t kTapeHeader = 17;  // kind, name, length, parameters 1 and 2
-constexpr std::size_t kTapeName = 10;
-constexpr std::size_t kTapeLength = 11;
-constexpr std::size_t kTapeParam1 = 13;
-constexpr std::size_t kTapeParam2 = 15;
-constexpr std::size_t kRs232Header = 9;  // kind, length, start, parameter, FF FF
+using extract::kBlockFraming;
+using extract::kDataFlag;
+using extract::kHeaderFlag;
+using extract::kTapeLength;
+using extract::kTapeName;
+using extract::kTapeNameLen;
+using extract::kTapeParam1;
+using extract::kTapeParam2;
+constexpr std::size_t kTapeHeader = extract::kTapeHeaderSize;
+constexpr std::size_t kRs232Header = extract::kRS232HeaderSize;  // kind, length, start, parameter, FF FF
 constexpr std::size_t kRs232Length = 1;
 constexpr std::size_t kRs232Start = 3;
 constexpr std::size_t kRs232Param = 5;
 constexpr std::size_t kRs232Fill = 7;
-constexpr uint8_t kHeaderFlag = 0x00;
-constexpr uint8_t kDataFlag = 0xFF;
-constexpr std::size_t kBlockFraming = 2;  // flag and checksum
 constexpr std::size_t kBlockLength = 2;   // the length word before every tape block
 constexpr uint8_t kRs232FillByte = 0xFF;
 constexpr long kMaxWord = 0xFFFF;
-
-constexpr uint8_t kTrdosId = 0x10;
-constexpr uint8_t kFirstDescriptor = 0x16;
-constexpr uint8_t kLastDescriptor = 0x19;
 
 void Refuse(const char* path, const std::string& why) {
   diag::Say(diag::kError, kMsgNotTaken, diag::EStat[diag::kError], kOperation, path, why.c_str());
@@ -97,18 +95,13 @@ void HostName(const char* path, uint8_t* name) {
 }
 
 // One tape file from its header (17 bytes) and its data block.
-bool TapeFile(const uint8_t* h, const uint8_t* data, std::size_t size, NewFile* f) {
+NewFile TapeFile(const uint8_t* h, const uint8_t* data, std::size_t size) {
   std::array<uint8_t, kNameLen> name{};
-  PadName(reinterpret_cast<const char*>(h + 1), kTapeName, name.data());
+  PadName(reinterpret_cast<const char*>(h + kTapeName), kTapeNameLen, name.data());
   const uint16_t param1 = static_cast<uint16_t>(Word(h + kTapeParam1));
-  if (h[0] == kProgram) {
-    std::vector<uint8_t> bytes(data, data + size);
-    *f = BasicFile(name.data(), bytes, std::min<std::size_t>(Word(h + kTapeParam2), size),
-                   param1 >= kNoAutostart ? -1 : param1);
-  } else {
-    *f = PlainFile(name.data(), TypeOf(h[0]), param1, data, size);
-  }
-  return true;
+  if (h[0] != kProgram) return PlainFile(name.data(), TypeOf(h[0]), param1, data, size);
+  return BasicFile(name.data(), std::vector<uint8_t>(data, data + size),
+                   std::min<std::size_t>(Word(h + kTapeParam2), size), param1 >= kNoAutostart ? -1 : param1);
 }
 
 // A .tap: standard blocks (length, flag, bytes, checksum) that fill the file exactly.
@@ -145,10 +138,7 @@ bool ReadTap(const char* path, const std::vector<uint8_t>& d, std::vector<NewFil
       return false;
     }
     at += kBlockLength + dataLen;
-    NewFile f;
-    TapeFile(b + 1, data + 1, dataLen - kBlockFraming, &f);
-    f.from = path;
-    files->push_back(f);
+    files->push_back(TapeFile(b + 1, data + 1, dataLen - kBlockFraming));
   }
   return true;
 }
@@ -156,7 +146,7 @@ bool ReadTap(const char* path, const std::vector<uint8_t>& d, std::vector<NewFil
 // What cp -C2 and -C3 write: the 17-byte tape header, then exactly its data.
 bool IsTapeHeaderFile(const std::vector<uint8_t>& d) {
   if (d.size() < kTapeHeader || d[0] > kBytes || Word(d.data() + kTapeLength) != d.size() - kTapeHeader) return false;
-  for (std::size_t i = 1; i <= kTapeName; ++i)
+  for (std::size_t i = kTapeName; i < kTapeName + kTapeNameLen; ++i)
     if (!catalogue::Printable(d[i])) return false;
   return true;
 }
@@ -180,9 +170,7 @@ NewFile Rs232File(const char* path, const std::vector<uint8_t>& d) {
 
 bool LooksLikeRawDisk(const std::vector<uint8_t>& d) {
   if (d.size() % image::kTrackBytes != 0 || d.size() < static_cast<std::size_t>(image::kTrackBytes)) return false;
-  const uint8_t* info = d.data() + image::kInfoOffset;
-  return info[catalogue::kInfoId] == kTrdosId && info[catalogue::kInfoDescriptor] >= kFirstDescriptor &&
-         info[catalogue::kInfoDescriptor] <= kLastDescriptor;
+  return TrdosInfo(d.data() + image::kInfoOffset);
 }
 
 // An AnaDisk dump: whole tracks, the first beginning with the header of a
@@ -195,37 +183,38 @@ bool LooksLikeAnaDisk(const std::vector<uint8_t>& d) {
          Word(d.data() + 6) == image::kSectorSize;
 }
 
-// Keeps the settings the mount reads or finds, and puts them back: the
-// image to change is mounted after the sources, with the user's settings.
-struct MountSettings {
-  std::array<char, config::kDumpNameSize> dump = config::O_BetaDump;
-  std::string longName = config::LongDumpName;
-  int8_t media = config::O_MediaType;
-  uint8_t erased = config::_SEF_;
-  int8_t interleave = config::O_InterLeave;  // found anew by an AnaDisk mount
-  ~MountSettings() {
-    config::O_InterLeave = interleave;
-    config::O_BetaDump = dump;
-    config::LongDumpName = longName;
-    config::O_MediaType = media;
-    config::_SEF_ = erased;
-  }
-};
-
-// Every live file of a disk image, read through the mount as ls reads it.
-// Whether the picks take a file, by its name or its name.ext.
+// Whether the picks take a file (no picks take every file).
 bool Picked(const std::vector<std::string>& picks, const uint8_t* entry) {
   if (picks.empty()) return true;
-  std::string name(reinterpret_cast<const char*>(entry), kNameLen);
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  std::array<char, catalogue::kShownNameSize> shown{};
-  catalogue::ShownName(entry, shown.data());
   for (const std::string& p : picks)
-    if (Matches(name, p) || Matches(shown.data(), p)) return true;
+    if (Selected(entry, p)) return true;
   return false;
 }
 
-bool ReadDisk(const char* path, int8_t media, const std::vector<std::string>& picks, std::vector<NewFile>* files) {
+// The first picked file of an SCL archive that the mount left out (it reads
+// an archive onto one 80-track double-sided disk of 128 entries), as ls names
+// it; empty when every picked file is on the mounted disk. The mount keeps the
+// archive's order, so its entries match the headers one by one.
+std::string LeftOut(const std::vector<uint8_t>& d, const std::vector<std::string>& picks, const uint8_t* mounted,
+                    int entries) {
+  int next = 0;
+  for (std::size_t k = 0; k < d[kSclCount]; ++k) {
+    const std::size_t at = kSclHeaders + k * kSclHeader;
+    if (at + kSclHeader > d.size()) break;
+    const uint8_t* h = d.data() + at;
+    if (next < entries && std::memcmp(h, mounted + next * catalogue::kEntrySize, kSclHeader) == 0)
+      ++next;
+    else if (Picked(picks, h))
+      return ShownHeader(h);
+  }
+  return "";
+}
+
+// archive: the bytes of an SCL archive, whose files must all reach the
+// mounted disk; null for any other image.
+// Every live file of a disk image (or those picked), read through the mount as ls reads it.
+bool ReadDisk(const char* path, int8_t media, const std::vector<std::string>& picks,
+              const std::vector<uint8_t>* archive, std::vector<NewFile>* files) {
   if (std::strlen(path) >= config::kDumpNameSize) {
     Refuse(path, "a disk image's path takes at most " + std::to_string(config::kDumpNameSize - 1) + " characters");
     return false;
@@ -244,6 +233,13 @@ bool ReadDisk(const char* path, int8_t media, const std::vector<std::string>& pi
   }
   std::memcpy(exports::Catalogue.data(), image::TrkBuf.data(), exports::kCatalogueBytes);
   const int entries = std::min<int>(image::TrkBuf[image::kInfoOffset + catalogue::kInfoFiles], catalogue::kMaxEntries);
+  // put takes a source whole: a file the mount had no room for refuses it.
+  const std::string lost = archive ? LeftOut(*archive, picks, exports::Catalogue.data(), entries) : "";
+  if (!lost.empty()) {
+    image::UnMountDisk();
+    Refuse(path, "its file '" + lost + "' does not fit on the 80-track double-sided disk an archive is read onto");
+    return false;
+  }
   bool whole = true;
   int picked = 0;
   for (int slot = 0; slot < entries && whole; ++slot) {
@@ -260,7 +256,6 @@ bool ReadDisk(const char* path, int8_t media, const std::vector<std::string>& pi
     std::memcpy(f.header.data(), e, kEntryHeader);
     f.sectors = e[catalogue::kEntSectors];
     f.data.assign(exports::File.data.begin(), exports::File.data.begin() + static_cast<long>(exports::File.read));
-    f.from = path;
     files->push_back(f);
   }
   image::UnMountDisk();
@@ -292,7 +287,6 @@ bool ReadText(const char* path, const std::vector<uint8_t>& d, std::vector<NewFi
     f.data.insert(f.data.end(), text.behind.begin(), text.behind.end());
     f.sectors = SectorsFor(f.data.size());
   }
-  f.from = path;
   return true;
 }
 
@@ -319,8 +313,28 @@ bool ReadRaw(const char* path, const RawName& raw, const std::vector<uint8_t>& d
                                  : static_cast<uint16_t>(raw.start < 0 ? 0 : raw.start);
     files->push_back(PlainFile(h.data(), h[kEntType], start, d.data(), d.size()));
   }
-  files->back().from = path;
   return true;
+}
+
+// The files of one host file's bytes, by what the bytes are.
+bool ReadAny(const char* path, const RawName& raw, const std::vector<uint8_t>& d, std::vector<NewFile>* files) {
+  if (!raw.name.empty()) return ReadRaw(path, raw, d, files);
+  if (const char* kind = image::ContainerOf(path))
+    return ReadDisk(path, 0, raw.picks, std::strcmp(kind, "SCL") == 0 ? &d : nullptr, files);
+  if (IsTap(d)) return ReadTap(path, d, files);
+  if (IsRs232File(d)) {
+    files->push_back(Rs232File(path, d));
+    return true;
+  }
+  if (IsTapeHeaderFile(d)) {
+    files->push_back(TapeFile(d.data(), d.data() + kTapeHeader, d.size() - kTapeHeader));
+    return true;
+  }
+  if (LooksLikeRawDisk(d)) return ReadDisk(path, 0, raw.picks, nullptr, files);
+  if (LooksLikeAnaDisk(d)) return ReadDisk(path, 1, raw.picks, nullptr, files);
+  if (views::LooksLikeBasicText(d.data(), d.size())) return ReadText(path, d, files);
+  Refuse(path, "not a file VEMO recognises; give name=NAME.T before it to put it as it is");
+  return false;
 }
 
 }  // namespace
@@ -336,6 +350,16 @@ bool Matches(const std::string& name, const std::string& pattern) {
   if (lead && trail) return name.find(text) != std::string::npos;
   if (lead) return name.size() >= text.size() && name.compare(name.size() - text.size(), text.size(), text) == 0;
   return name.compare(0, text.size(), text) == 0;
+}
+
+std::string PlainName(const uint8_t* entry) {
+  std::string name(reinterpret_cast<const char*>(entry), kNameLen);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
+
+bool Selected(const uint8_t* entry, const std::string& pattern) {
+  return Matches(PlainName(entry), pattern) || Matches(ShownHeader(entry), pattern);
 }
 
 int SectorsFor(std::size_t total) { return static_cast<int>((total + kSectorSize - 1) / kSectorSize); }
@@ -392,29 +416,10 @@ bool ReadInput(const char* path, const RawName& raw, std::vector<NewFile>* files
     Refuse(path, host::Exists(path) ? "no regular file of at most 4 MiB that can be read" : "no such file");
     return false;
   }
-  if (!raw.name.empty()) return ReadRaw(path, raw, d, files);
-  if (const char* kind = image::ContainerOf(path)) {
-    (void)kind;
-    return ReadDisk(path, 0, raw.picks, files);
-  }
-  if (IsTap(d)) return ReadTap(path, d, files);
-  if (IsRs232File(d)) {
-    files->push_back(Rs232File(path, d));
-    files->back().from = path;
-    return true;
-  }
-  if (IsTapeHeaderFile(d)) {
-    NewFile f;
-    TapeFile(d.data(), d.data() + kTapeHeader, d.size() - kTapeHeader, &f);
-    f.from = path;
-    files->push_back(f);
-    return true;
-  }
-  if (LooksLikeRawDisk(d)) return ReadDisk(path, 0, raw.picks, files);
-  if (LooksLikeAnaDisk(d)) return ReadDisk(path, 1, raw.picks, files);
-  if (views::LooksLikeBasicText(d.data(), d.size())) return ReadText(path, d, files);
-  Refuse(path, "not a file VEMO recognises; give name=NAME.T before it to put it as it is");
-  return false;
+  const std::size_t first = files->size();
+  const bool taken = ReadAny(path, raw, d, files);
+  for (std::size_t i = first; i < files->size(); ++i) (*files)[i].from = path;
+  return taken;
 }
 
 }  // namespace writer

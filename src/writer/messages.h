@@ -3,6 +3,7 @@
 
 namespace writer {
 
+constexpr int kMsgCannotMount = 10;  // image (the classic table's "Unable to mount")
 constexpr int kMsgNotChangeable = 150;  // image, what it is
 constexpr int kMsgAdded = 151;          // file, sectors, host file, image
 constexpr int kMsgExists = 152;         // file, image

@@ -365,6 +365,95 @@ TEST_F(WriterCli, RefusalsLeaveTheImageByteForByte) {
   EXPECT_EQ(kit::ListDir(dir_), (std::vector<std::string>{"big", "d.trd", "huge", "small"}));
 }
 
+// An archive holds more than the disk the mount reads it onto (80 tracks, two
+// sides): the files left out would be lost silently, so put takes none of it,
+// even where the image to change has room for them all.
+TEST_F(WriterCli, PutRefusesAnArchiveTheMountCannotHoldWhole) {
+  std::vector<kit::ArchivedFile> files;
+  const auto add = [&files](const std::string& name, int sectors) {
+    kit::ArchivedFile f;
+    f.header.fill(' ');
+    std::copy(name.begin(), name.end(), f.header.begin());
+    f.header[8] = 'C';
+    f.header[9] = f.header[10] = 0;
+    f.header[11] = 0;
+    f.header[12] = static_cast<uint8_t>(sectors == 255 ? 0xFF : sectors);
+    f.header[13] = static_cast<uint8_t>(sectors);
+    f.data = kit::Pattern(static_cast<std::size_t>(sectors) * kSector, static_cast<uint8_t>(files.size()));
+    files.push_back(f);
+  };
+  for (int i = 0; i < 10; ++i) add("f" + std::to_string(i), 255);  // the last one finds no room
+  add("small", 1);                                                  // fits behind the others
+  Put("big.scl", kit::Scl(files));
+  New("a.scl");
+  const Bytes before = Get("a.scl");
+  const kit::Run r = PutOn("a.scl", {"big.scl"});
+  EXPECT_EQ(r.status, kStatusIncomplete);
+  EXPECT_NE(r.err.find("(ERROR) MakePut: 'big.scl' not taken: its file 'f9.C' does not fit on the 80-track "
+                       "double-sided disk an archive is read onto\n"
+                       "(ERROR) MakePut: 'a.scl' left as it was\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(Get("a.scl"), before);
+  // Picked files that all reached the mounted disk are taken.
+  ASSERT_EQ(PutOn("a.scl", {"pick=f0", "pick=small", "big.scl"}).status, 0);
+  EXPECT_EQ(Vemo({"ls", "-Fa.scl"}).out, "f0\nsmall\n");
+  EXPECT_EQ(PutOn("a.scl", {"pick=f9", "big.scl"}).status, kStatusIncomplete);
+}
+
+// Every other refusal of the words that make or change an image: non-zero
+// status, the images byte for byte as they were and nothing made beside them.
+TEST_F(WriterCli, EveryRefusalLeavesTheImageAndEndsNonZero) {
+  New("d.trd");
+  New("a.scl");
+  Put("x", kit::Pattern(10, 1));
+  const Bytes program = {0x00, 0x0A, 0x02, 0x00, 0xF5, 0x0D};
+  Put("p", program);
+  ASSERT_EQ(PutOn("d.trd", {"name=one", "x", "name=two.C", "x", "name=two.D", "x", "name=prog.B", "p"}).status, 0);
+  ASSERT_EQ(Vemo({"boot", "-Fd.trd", "prog"}).status, 0);
+  ASSERT_EQ(PutOn("a.scl", {"name=one", "x"}).status, 0);
+  struct Case {
+    std::vector<std::string> args;
+  } cases[] = {
+      {{"put", "-Fd.trd", "tracks=40", "x"}},
+      {{"put", "-Fd.trd", "name=z"}},
+      {{"put", "-Fd.trd", "replace=maybe", "name=z", "x"}},
+      {{"put", "-Fd.trd"}},
+      {{"rm", "-Fd.trd", "one", "none"}},
+      {{"rm", "-Fd.trd"}},
+      {{"rm", "-Fa.scl", "none"}},
+      {{"ren", "-Fd.trd", "one", "prog.B"}},
+      {{"ren", "-Fd.trd", "none", "z"}},
+      {{"ren", "-Fd.trd", "two", "z"}},
+      {{"ren", "-Fd.trd", "one", "toolongname"}},
+      {{"ren", "-Fd.trd", "one"}},
+      {{"label", "-Fd.trd", "ninechars"}},
+      {{"label", "-Fa.scl", "lbl"}},
+      {{"label", "-Fd.trd"}},
+      {{"pack", "-Fd.trd", "extra"}},
+      {{"boot", "-Fd.trd", "prog"}},
+      {{"boot", "-Fd.trd", "none"}},
+      {{"boot", "-Fa.scl"}},
+      {{"boot", "-Fd.trd", "one", "two"}},
+      {{"new", "-Fd.trd"}},
+      {{"new", "-Fx.scl", "label=A"}},
+      {{"new", "-Fy.trd", "tracks=41"}},
+      {{"new", "-Fy.trd", "extra"}},
+  };
+  const Bytes disk = Get("d.trd"), archive = Get("a.scl");
+  const std::vector<std::string> names = kit::ListDir(dir_);
+  for (const Case& c : cases) {
+    const kit::Run r = Vemo(c.args);
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    EXPECT_NE(r.status, 0) << shown;
+    EXPECT_FALSE(r.err.empty()) << shown;
+    EXPECT_EQ(Get("d.trd"), disk) << shown;
+    EXPECT_EQ(Get("a.scl"), archive) << shown;
+    EXPECT_EQ(kit::ListDir(dir_), names) << shown;
+  }
+}
+
 TEST_F(WriterCli, CatalogueFullIsRefusedEvenWithErasedEntries) {
   New("d.trd");
   Put("one", Bytes{1});
