@@ -124,6 +124,26 @@ TEST_F(LazyDecodeCli, FileCommandsBuildOnlyTheTracksTheyRead) {
                         Vemo({"cat", "-M0", std::string("-F") + kRef, "later"}).out + "$ ");
 }
 
+// A Teledisk stream that skips a wanted track is decoded up to the track
+// behind it: the skipped track reads as missing, as when the whole stream is
+// decoded (trd), not as lying outside the image.
+TEST_F(LazyDecodeCli, StreamSkippingAWantedTrackReadsItAsMissing) {
+  const kit::Disk d = TwoFileDisk();
+  StoredDisk s = kit::StoreDisk(d);
+  // Cylinder 10, both sides, where "later" lies: the stream goes on with cylinder 11.
+  s.tracks.erase(s.tracks.begin() + 20, s.tracks.begin() + 22);
+  for (const bool packed : {true, false}) {
+    SCOPED_TRACE(packed);
+    const std::string image = packed ? "packed.td0" : "plain.td0";
+    Put(image, kit::Td0(s, packed));
+    Vemo({"trd", "-F" + image, image + ".trd"});
+    ASSERT_FALSE(Get(image + ".trd").empty());
+    const kit::Run lazy = Vemo({"cat", "-F" + image, "later"});
+    EXPECT_EQ(lazy.out, Vemo({"cat", "-M0", "-F" + image + ".trd", "later"}).out);
+    EXPECT_NE(lazy.err.find("Track 10 side 0"), std::string::npos) << lazy.err;
+  }
+}
+
 // ls decodes the first track only; trd on the next line of the same session,
 // with the file unchanged, needs the whole disk and gets it.
 TEST_F(LazyDecodeCli, ShellDecodesTheRestWhenALaterLineNeedsIt) {

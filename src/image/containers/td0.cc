@@ -226,9 +226,11 @@ enum class Prefix : uint8_t {
 
 // Walks the track headers from at while they come in their order (cylinder,
 // then side, each once, their headers good) up to the last wanted one; tracks
-// is the count of those before where the walk stopped.
-Prefix PrefixEnd(const uint8_t* body, std::size_t size, std::size_t at, int lastKey, int& tracks) {
+// is the count of those before where the walk stopped, behind the cylinders
+// the image holds at least, as the track header it stopped at tells.
+Prefix PrefixEnd(const uint8_t* body, std::size_t size, std::size_t at, int lastKey, int& tracks, int& behind) {
   tracks = 0;
+  behind = 0;
   int previous = -1;
   while (true) {
     if (Left(size, at) < 1) return Prefix::kMore;
@@ -237,7 +239,10 @@ Prefix PrefixEnd(const uint8_t* body, std::size_t size, std::size_t at, int last
     const uint8_t* t = body + at;
     const int key = TrackIndex(t[1], t[2] & 1);
     if (!TrackCrcGood(t) || key <= previous) return Prefix::kWhole;
-    if (key > lastKey) return tracks > 0 ? Prefix::kFound : Prefix::kWhole;
+    if (key > lastKey) {
+      behind = std::min(t[1] + 1, kMaxCylinders);
+      return tracks > 0 ? Prefix::kFound : Prefix::kWhole;
+    }
     previous = key;
     at += kTrackHeader;
     for (int s = 0; s < t[0]; ++s)
@@ -262,19 +267,20 @@ bool DecodePrefix(const uint8_t* data, std::size_t size, const char* name) {
   std::size_t bodySize = size - kHeaderSize;
   std::size_t first = 0;
   int tracks = 0;
+  int behind = 0;
   Prefix found = Prefix::kMore;
   if (Compressed(data)) {
     UnlzhStart(body, bodySize);
     for (std::size_t want = kFirstChunk;; want = std::min(2 * want, gBody.size())) {
       bodySize = UnlzhMore(gBody.data(), want);
       first = FirstTrack(data, gBody.data(), bodySize);
-      found = PrefixEnd(gBody.data(), bodySize, first, lastKey, tracks);
+      found = PrefixEnd(gBody.data(), bodySize, first, lastKey, tracks, behind);
       if (found != Prefix::kMore || bodySize < want || want == gBody.size()) break;
     }
     body = gBody.data();
   } else {
     first = FirstTrack(data, body, bodySize);
-    found = PrefixEnd(body, bodySize, first, lastKey, tracks);
+    found = PrefixEnd(body, bodySize, first, lastKey, tracks, behind);
   }
   if (found != Prefix::kFound) return false;
   bool commentGood = true;
@@ -285,7 +291,8 @@ bool DecodePrefix(const uint8_t* data, std::size_t size, const char* name) {
   }
   int cylinders = 0, highest = 0, sides = data[kSidesByte] == 1 ? 1 : 2;
   Walk(body, bodySize, first, kHeaderSize, false, cylinders, highest, sides, tracks);
-  StartStored("TD0", name, cylinders, sides);
+  // A wanted cylinder the stream skips lies inside the image all the same.
+  StartStored("TD0", name, std::max(cylinders, behind), sides);
   BuildWantedOnly();
   SayHeader(data);
   if (!commentGood) SayChecksum("Comment CRC", 4, Word(body), commentCrc);
