@@ -47,7 +47,7 @@ uint16_t HobetaChecksum(const uint8_t* header) {
 uint32_t SclSum(const uint8_t* data, std::size_t size, uint32_t sum) {
   // Eight bytes a step, summed in four 16-bit lanes that are folded into the
   // sum before one could overflow (128 steps add at most 2 * 255 * 128). The
-  // steps of a block are a fixed count, so the compiler can widen them further.
+  // steps of a block are a fixed count, so the compiler unrolls them.
   constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;
   constexpr uint64_t kEvenWords = 0x0000FFFF0000FFFFull;
   constexpr std::size_t kStep = sizeof(uint64_t);
