@@ -46,17 +46,19 @@ uint16_t HobetaChecksum(const uint8_t* header) {
 
 uint32_t SclSum(const uint8_t* data, std::size_t size, uint32_t sum) {
   // Eight bytes a step, summed in four 16-bit lanes that are folded into the
-  // sum before one could overflow (128 steps add at most 2 * 255 * 128).
+  // sum before one could overflow (128 steps add at most 2 * 255 * 128). The
+  // steps of a block are a fixed count, so the compiler unrolls them.
   constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;
   constexpr uint64_t kEvenWords = 0x0000FFFF0000FFFFull;
   constexpr std::size_t kStep = sizeof(uint64_t);
   constexpr std::size_t kStepsPerFold = 128;
+  constexpr std::size_t kBlock = kStep * kStepsPerFold;
   std::size_t i = 0;
-  while (size - i >= kStep) {
+  for (; size - i >= kBlock; i += kBlock) {
     uint64_t lanes = 0;
-    for (std::size_t k = 0; k < kStepsPerFold && size - i >= kStep; ++k, i += kStep) {
+    for (std::size_t k = 0; k < kBlock; k += kStep) {
       uint64_t w;
-      std::memcpy(&w, data + i, kStep);
+      std::memcpy(&w, data + i + k, kStep);
       lanes += (w & kEvenBytes) + (w >> 8 & kEvenBytes);
     }
     lanes = (lanes & kEvenWords) + (lanes >> 16 & kEvenWords);

@@ -53,10 +53,10 @@ void Execute(int8_t OSCmd) {
   diag::Trace("Execute", "(char)OSCmd=%u\n", static_cast<unsigned>(static_cast<uint8_t>(OSCmd)));
   const uint8_t* info = image::TrkBuf.data() + image::kInfoOffset;
   switch (OSCmd) {
-    case kLs: image::MountDisk(true); catalogue::MakeDir(kLs); image::UnMountDisk(); break;
-    case kDf: image::MountDisk(true); reports::VolInfo(info); image::UnMountDisk(); break;
+    case kLs: image::MountDisk(image::Reach::kTrackZero); catalogue::MakeDir(kLs); image::UnMountDisk(); break;
+    case kDf: image::MountDisk(image::Reach::kTrackZero); reports::VolInfo(info); image::UnMountDisk(); break;
     case kDi: image::MountDisk(); reports::DiskInfo(info); image::UnMountDisk(); break;
-    case kCp: image::MountDisk(); extract::MakeCopy(); image::UnMountDisk(); break;
+    case kCp: image::MountDisk(image::Reach::kFiles); extract::MakeCopy(); image::UnMountDisk(); break;
     case kOd: image::MountDisk(); reports::MakeDump(config::O_odTrk); image::UnMountDisk(); break;
     case kDc: calc::MakeCalc(); break;
     case kSh:

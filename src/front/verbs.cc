@@ -50,7 +50,10 @@ void RunVerb(int8_t OSCmd) {
   if (!verb) return;
   diag::Trace("RunVerb", "(char*)word=%s\n", verb->word);
   diag::CommandStatus = 0;
-  if (verb->mounts) image::MountDisk();
+  // trd and check read every sector, and json holds check's findings; the
+  // others read the catalogue and the files the file list selects.
+  const bool whole = verb->run == image::MakeTrd || verb->run == check::MakeCheck || verb->run == exports::MakeJson;
+  if (verb->mounts) image::MountDisk(whole ? image::Reach::kWhole : image::Reach::kFiles);
   verb->run();
   if (verb->mounts) image::UnMountDisk();
 }

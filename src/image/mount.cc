@@ -12,6 +12,7 @@
 
 #include "catalogue/directory.h"
 #include "catalogue/entry.h"
+#include "catalogue/select.h"
 #include "config/options.h"
 #include "config/settings.h"
 #include "config/sources.h"
@@ -72,6 +73,7 @@ struct KeptDisk {
 };
 KeptDisk Kept;
 bool GuessedRaw = false;  // -M0 taken for this mount only, by the file's content
+Reach Reaching = Reach::kWhole;  // what the mounting command reads
 
 // A raw dump whose info sector and catalogue hold together: whole sectors,
 // the TR-DOS id, a known disk type and every entry up to the end marker
@@ -129,6 +131,55 @@ void RefuseLargeContainer(std::size_t size) {
               static_cast<unsigned long>(size), static_cast<unsigned long>(kMaxContainerBytes));
 }
 
+// The name the file list is matched against: the catalogue name without its
+// trailing blanks, an erased file's first byte shown as '&'.
+void ListedNameOf(const uint8_t* entry, char* out) {
+  std::memcpy(out, entry, catalogue::kNameLen);
+  out[catalogue::kNameLen] = '\0';
+  for (int i = catalogue::kNameLen - 1; i >= 0 && out[i] == ' '; --i) out[i] = '\0';
+  if (out[0] == static_cast<char>(catalogue::kErasedMarker)) out[0] = '&';
+}
+
+// The physical tracks a file command reads on the disk whose logical track 0
+// is given: track 0, and the tracks of every entry the file list selects
+// (erased ones and those behind the end marker too: a few tracks more cost
+// less than a file read from tracks never built). An entry's extent reaches
+// as far as its sector count or its lengths say, whichever is more. Every
+// track when the disk type is unknown.
+TrackSet FileTracks(const uint8_t* track0) {
+  const uint8_t type = track0[kInfoOffset + kInfoDescriptor];
+  if (type < kFirstDescriptor || type > kLastDescriptor) return TrackSet().set();
+  const bool doubleSided = DoubleSidedOf(type) != 0;
+  TrackSet set;
+  set.set(0);
+  for (int k = 0; k < kCatalogueEntries; ++k) {
+    const uint8_t* e = track0 + k * kEntryBytes;
+    std::array<char, catalogue::kNameLen + 1> name{};
+    ListedNameOf(e, name.data());
+    if (!catalogue::CheckList(name.data())) continue;
+    const int first = e[catalogue::kEntTrack] * kSectorsPerTrack + e[catalogue::kEntSector];
+    const bool basic = e[catalogue::kEntType] == 'B';
+    const unsigned length = std::max(Word(e + catalogue::kEntLength), basic ? Word(e + catalogue::kEntStart) : 0u);
+    const int byLength = static_cast<int>(length / kSectorSize) + 1;
+    const int last = first + std::max<int>(e[catalogue::kEntSectors], byLength);
+    for (int track = first / kSectorsPerTrack; track <= last / kSectorsPerTrack; ++track) {
+      const int cylinder = doubleSided ? track / 2 : track;
+      const int side = doubleSided ? track % 2 : 0;
+      if (cylinder < kMaxCylinders) set.set(static_cast<std::size_t>(TrackIndex(cylinder, side)));
+    }
+  }
+  return set;
+}
+
+// Decodes the container with every message held back: for a file command,
+// its catalogue, before the tracks it needs are known.
+void DecodeQuietly(const ContainerFormat* f, const uint8_t* data, std::size_t size) {
+  const int8_t level = config::O_DbgLvl;
+  config::O_DbgLvl = kFatal + 1;
+  f->decode(data, size, BetaDump);
+  config::O_DbgLvl = level;
+}
+
 // Decodes the open dump file into the decoded disk when its content is a
 // container; otherwise leaves it at its start for the track reader. The file
 // is opened once: its head, then its whole, are read through the mount's stream.
@@ -147,9 +198,12 @@ void MountContainer() {
     return;
   }
   if (Kept.kind && Kept.generation == DiskGeneration && Kept.stamp == stamp && Kept.media == config::O_MediaType &&
-      Kept.path == config::O_BetaDump.data() && (FirstTrackOnly || !DiskPartial)) {
-    ContainerKind = Kept.kind;
-    return;
+      Kept.path == config::O_BetaDump.data()) {
+    if (Reaching == Reach::kFiles) Wanted = FileTracks(Disk.data());
+    if ((Wanted & ~Built).none()) {
+      ContainerKind = Kept.kind;
+      return;
+    }
   }
   Kept.kind = nullptr;
   const std::unique_ptr<uint8_t[]> whole = ReadFront(size);
@@ -157,8 +211,17 @@ void MountContainer() {
     std::fseek(BetaDumpFp, 0, SEEK_SET);
     return;
   }
-  const unsigned long raised = diag::Raised;
+  unsigned long raised = diag::Raised;
   const ContainerFormat* f = Recognise(whole.get(), size, BetaDump, false);
+  if (f && Reaching == Reach::kFiles) {
+    // The catalogue first, then the tracks of the files it selects.
+    Wanted.reset();
+    Wanted.set(0);
+    const unsigned long before = diag::Raised;
+    DecodeQuietly(f, whole.get(), size);
+    raised += diag::Raised - before;  // held back, so not said
+    Wanted = FileTracks(Disk.data());
+  }
   if (f) f->decode(whole.get(), size, BetaDump);
   else std::fseek(BetaDumpFp, 0, SEEK_SET);
   // Only a disk decoded without a word is kept: a damaged one is decoded again
@@ -230,7 +293,7 @@ const char* ContainerOf(const char* path) {
   return f ? f->kind : nullptr;
 }
 
-void MountDisk(bool firstTrackOnly) {
+void MountDisk(Reach reach) {
   diag::Trace("MountDisk", "NONE\n");
   Ltk = 0;
   TrackSize = config::O_MediaType == 1 ? kAnaTrackBytes : kTrackBytes;
@@ -241,9 +304,12 @@ void MountDisk(bool firstTrackOnly) {
     diag::Say(kError, kMsgNoBuffer, EStat[kError], "MountDisk", config::O_BetaDump.data());
   config::_BFO_ = 1;
   BetaDump = util::basename(config::O_BetaDump.data());
-  FirstTrackOnly = firstTrackOnly;
+  Reaching = reach;
+  Wanted.reset();
+  if (reach == Reach::kTrackZero) Wanted.set(0);
+  else Wanted.set();
   MountContainer();
-  FirstTrackOnly = false;
+  Wanted.set();
   GuessRaw();
   GetTrk(0);
   const uint8_t* info = TrkBuf.data() + kInfoOffset;
@@ -274,7 +340,7 @@ void UnMountDisk() {
 
 void CleanUp() {
   diag::Trace("CleanUp", "NONE\n");
-  FirstTrackOnly = false;
+  Wanted.set();
   config::_TF2_ = config::_FSL_ = config::_ASC_ = config::_SEF_ = config::_FDC_ = config::_LNG_ = 0;
   config::O_DataType = 3;
   if (config::_FPC_) {

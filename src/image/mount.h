@@ -4,9 +4,14 @@
 
 namespace image {
 
-// firstTrackOnly: the command reads logical track 0 alone (ls, df), so a
-// container is decoded only as far as that track where its reader can stop.
-void MountDisk(bool firstTrackOnly = false);
+// What of the disk a command reads: a container is decoded only as far as
+// that, where its reader can stop or find its tracks apart.
+enum class Reach : uint8_t {
+  kWhole,     // every track (cp -C, trd, check, di, od)
+  kTrackZero, // logical track 0 alone (ls, df)
+  kFiles,     // track 0 and the tracks of the files the file list selects
+};
+void MountDisk(Reach reach = Reach::kWhole);
 void UnMountDisk();
 void CleanUp();
 // The container kind ("SCL", ...) of a file by its content, or null for a

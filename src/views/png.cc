@@ -1,5 +1,6 @@
 // png: every selected screen as a 256x192 picture in the Spectrum's colours.
 #include <png.h>
+#include <zlib.h>
 
 #include <array>
 #include <csetjmp>
@@ -58,22 +59,37 @@ std::array<png_color, kPalette> Palette() {
   return palette;
 }
 
-using Picture = std::array<std::array<png_byte, kWidth>, kHeight>;
-Picture Pixels;                         // the screen being written, as palette indices
+constexpr int kPixelsPerByte = 2;  // 4-bit indices, the left pixel in the high half
+constexpr int kRowBytes = kWidth / kPixelsPerByte;
+constexpr int kNibble = 4;
+constexpr uint8_t kPairMask = 0x03;  // two bitmap bits: one output byte
+constexpr int kPairs = 4;
+using Picture = std::array<std::array<png_byte, kRowBytes>, kHeight>;
+Picture Pixels;                         // the screen being written, as packed palette indices
 std::array<char, kReasonSize> Reason;  // why libpng gave up
 
 // The bitmap keeps the screen in thirds of eight character rows; within a
 // third, the first pixel row of every character row comes first, then the
-// second, and so on. Flashing cells are shown in their first phase.
+// second, and so on. Flashing cells are shown in their first phase. Rows are
+// made packed, two pixels a byte, as libpng writes them: a cell's bitmap byte
+// gives four output bytes, each from two of its bits.
 void Decode(const uint8_t* screen, bool attributes) {
   for (int y = 0; y < kHeight; ++y) {
     const uint8_t* row = screen + ((y & 0xC0) << 5 | (y & 0x07) << 8 | (y & 0x38) << 2);
-    for (int x = 0; x < kWidth; ++x) {
-      const int cell = (y / kCellSize) * kColumns + x / kCellSize;
-      const uint8_t attr = attributes ? screen[kBitmapBytes + cell] : kPlainAttr;
-      const bool ink = row[x / kCellSize] & (0x80 >> (x % kCellSize));
-      const int colour = ink ? attr & kInkMask : (attr >> kPaperShift) & kInkMask;
-      Pixels[y][x] = Index(colour, attr & kBright);
+    const uint8_t* attrs = screen + kBitmapBytes + (y / kCellSize) * kColumns;
+    png_byte* out = Pixels[static_cast<std::size_t>(y)].data();
+    for (int column = 0; column < kColumns; ++column) {
+      const uint8_t attr = attributes ? attrs[column] : kPlainAttr;
+      const bool bright = attr & kBright;
+      const uint8_t ink = Index(attr & kInkMask, bright);
+      const uint8_t paper = Index((attr >> kPaperShift) & kInkMask, bright);
+      // The output byte of each pair of bits: 00, 01, 10, 11.
+      const std::array<png_byte, kPairs> pair = {
+          static_cast<png_byte>(paper << kNibble | paper), static_cast<png_byte>(paper << kNibble | ink),
+          static_cast<png_byte>(ink << kNibble | paper), static_cast<png_byte>(ink << kNibble | ink)};
+      const uint8_t bits = row[column];
+      for (int k = 0; k < kCellSize / kPixelsPerByte; ++k)
+        *out++ = pair[(bits >> (kCellSize - kPixelsPerByte * (k + 1))) & kPairMask];
     }
   }
 }
@@ -113,12 +129,16 @@ bool Encode(std::FILE* file) {
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette.data(), kPalette);
   // The fastest settings that give the same pixels: the 15 colours in 4-bit
-  // indices (libpng packs the byte rows), deflate's quickest level, and no
-  // row filter, which a palette picture gains little from.
+  // indices, packed here, deflate's quickest level looking for runs alone
+  // (a screen's blank and filled areas; matching further back costs most of
+  // the time on a busy screen and gains little), and no row filter, which a
+  // palette picture gains little from. The indices are always in the
+  // palette, so libpng need not check them.
   png_set_compression_level(png, kDeflateLevel);
+  png_set_compression_strategy(png, Z_RLE);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_check_for_invalid_index(png, 0);
   png_write_info(png, info);
-  png_set_packing(png);
   for (auto& row : Pixels) png_write_row(png, row.data());
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);

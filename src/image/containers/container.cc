@@ -20,8 +20,8 @@ uint8_t StoredSides = 0;
 std::array<uint8_t, kMaxDiskBytes> Disk = {};
 std::array<uint8_t, kMaxLogicalSectors> SectorStates = {};
 unsigned long DiskGeneration = 0;
-bool FirstTrackOnly = false;
-bool DiskPartial = false;
+TrackSet Wanted = TrackSet().set();
+TrackSet Built = TrackSet().set();
 
 namespace {
 
@@ -70,7 +70,7 @@ int LogicalSector(int cylinder, int side, int sectorId) {
 
 void StartDisk(const char* kind, int cylinders, int sides) {
   ++DiskGeneration;
-  DiskPartial = false;
+  Built.set();
   ContainerKind = kind;
   std::snprintf(Reader.data(), Reader.size(), "Read%s", kind);
   StoredCylinders = static_cast<uint8_t>(std::clamp(cylinders, 0, kMaxCylinders));
@@ -228,6 +228,15 @@ void MarkRange(int first, int last, SectorState state) {
 
 const char* ReaderName() { return Reader.data(); }
 
+int WantedTracksEnd(int cylinders, int sides) {
+  if (Wanted.all()) return cylinders * sides;
+  int end = 0;
+  for (int cylinder = 0; cylinder < std::min(cylinders, kMaxCylinders); ++cylinder)
+    for (int side = 0; side < sides; ++side)
+      if (WantedTrack(cylinder, side)) end = cylinder * sides + side + 1;
+  return end;
+}
+
 void KeepReaderReport(int8_t level, int MsgNo, const char* text) {
   // Sector and track lines are kept as sector states instead.
   if (MsgNo == kMsgMissingSector || MsgNo == kMsgBadCrcSector || MsgNo == kMsgIgnoredSectors ||
@@ -276,6 +285,7 @@ bool TrackStored(uint8_t LogTk) { return PlaceOf(LogTk, 0) >= 0; }
 namespace image {
 namespace {
 
+static_assert(kBuiltSides == kMaxSides, "a built disk's logical track is its physical track index");
 constexpr int kBuiltSectors = kBuiltCylinders * kBuiltSides * kSectorsPerTrack;  // 2560
 constexpr int kFirstDataSector = kSectorsPerTrack;                                // track 1, sector 0
 constexpr int kEntryBytes = 16;
@@ -317,8 +327,10 @@ std::size_t OwnBytes(const uint8_t* header, std::size_t capacity) {
 void StartFileDisk(const char* kind) {
   const std::size_t dirty = DiskDirty;
   StartDisk(kind, kBuiltCylinders, kBuiltSides);
-  // For a command that reads the catalogue track alone no file's data is written.
-  if (FirstTrackOnly) DiskDirty = std::max<std::size_t>(dirty, kTrackBytes);
+  // Only the tracks the command reads get their files' data: what lies
+  // behind the last of them is never written.
+  const int end = WantedTracksEnd(kBuiltCylinders, kBuiltSides);
+  DiskDirty = std::max(dirty, static_cast<std::size_t>(std::max(end, 1)) * kTrackBytes);
   BuildPos = kFirstDataSector;
   BuildFiles = 0;
   BuildDeleted = 0;
@@ -333,8 +345,15 @@ Placed AddFile(const uint8_t* header, uint8_t sectors, const uint8_t* data, std:
   entry[kEntTrack] = static_cast<uint8_t>(BuildPos / kSectorsPerTrack);
   const std::size_t capacity = static_cast<std::size_t>(sectors) * kSectorSize;
   const std::size_t taken = std::min(have, capacity);
-  // A command that reads the catalogue track alone needs no file's data.
-  if (!FirstTrackOnly) std::copy(data, data + taken, Disk.data() + static_cast<std::size_t>(BuildPos) * kSectorSize);
+  // Only the sectors on tracks the command reads are copied (logical track
+  // lsn / 16 is physical track cylinder * 2 + side on this disk).
+  for (std::size_t done = 0; done < taken;) {
+    const int lsn = BuildPos + static_cast<int>(done / kSectorSize);
+    const std::size_t run = std::min(taken - done, static_cast<std::size_t>(kSectorsPerTrack - lsn % kSectorsPerTrack) * kSectorSize);
+    if (Wanted[static_cast<std::size_t>(lsn / kSectorsPerTrack)])
+      std::copy(data + done, data + done + run, Disk.data() + static_cast<std::size_t>(lsn) * kSectorSize);
+    done += run;
+  }
   Placed placed = Placed::kWhole;
   if (taken < capacity) {
     placed = taken >= OwnBytes(header, capacity) ? Placed::kPadded : Placed::kCut;
@@ -348,7 +367,8 @@ Placed AddFile(const uint8_t* header, uint8_t sectors, const uint8_t* data, std:
 }
 
 void FinishFileDisk(const char* name) {
-  DiskPartial = FirstTrackOnly;
+  Built = Wanted;
+  Built.set(0);  // the catalogue track is made here
   const char* dot = std::strrchr(name, '.');
   const std::size_t labelLen = dot && dot != name ? static_cast<std::size_t>(dot - name) : std::strlen(name);
   uint8_t* info = Disk.data() + kInfoOffset;

@@ -2,6 +2,7 @@
 // at mount, into the logical view that the track reader then serves.
 #pragma once
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -31,12 +32,24 @@ extern uint8_t StoredSides;        // sides as the container stores them
 extern std::array<uint8_t, kMaxDiskBytes> Disk;                 // logical sectors in LSN order
 extern std::array<uint8_t, kMaxLogicalSectors> SectorStates;    // one SectorState a logical sector
 extern unsigned long DiskGeneration;  // counts the disks started: tells a kept disk from a newer one
-// Set while a command that reads logical track 0 alone (ls, df) mounts: a
-// reader whose tracks lie in one stream may stop behind the first track.
-extern bool FirstTrackOnly;
-// The decoded disk holds cylinder 0, side 0 alone (a reader stopped there);
-// only a command that reads logical track 0 alone may use it.
-extern bool DiskPartial;
+// Physical tracks, one bit per cylinder * kMaxSides + side.
+using TrackSet = std::bitset<kMaxLogicalTracks>;
+inline int TrackIndex(int cylinder, int side) { return cylinder * kMaxSides + side; }
+// The tracks the mounting command will read (every track unless it reads
+// its catalogue or some of its files alone): a reader whose tracks can be
+// found without decoding those before them builds these alone, one whose
+// tracks lie in one stream stops behind the last of them.
+extern TrackSet Wanted;
+// The tracks the decoded disk holds built; the others read as zeros and
+// report nothing, so only a command that reads none of them may use it.
+extern TrackSet Built;
+// Whether a reader builds this track for the mounting command.
+inline bool WantedTrack(int cylinder, int side) {
+  return cylinder >= 0 && cylinder < kMaxCylinders && side >= 0 && side < kMaxSides && Wanted[TrackIndex(cylinder, side)];
+}
+// One past the last track, in the order cylinder * sides + side, that a
+// reader storing sides sides needs to look at for the mounting command.
+int WantedTracksEnd(int cylinders, int sides);
 
 // A container reader. Probe tells by content (never by a signature alone)
 // whether the bytes are its format; Decode fills the decoded disk, reporting

@@ -94,11 +94,10 @@ bool ProbeDsk(const uint8_t* data, std::size_t size, const char*) {
 void DecodeDsk(const uint8_t* data, std::size_t size, const char* name) {
   const int cylinders = data[kTracksByte];
   const int sides = data[kSidesByte] & kSidesMask;
-  // A command that reads logical track 0 alone gets the first track alone.
-  const int tracks = FirstTrackOnly ? std::min(1, cylinders * sides) : cylinders * sides;
-  if (FirstTrackOnly) StartStored(Extended(data) ? "EDSK" : "DSK", name, std::min(1, cylinders), 1);
-  else StartStored(Extended(data) ? "EDSK" : "DSK", name, cylinders, sides);
-  DiskPartial = FirstTrackOnly;
+  // Only the tracks the command reads are built.
+  StartStored(Extended(data) ? "EDSK" : "DSK", name, cylinders, sides);
+  BuildWantedOnly();
+  const int tracks = WantedTracksEnd(cylinders, sides);
   std::size_t at = kInfoBlock;
   for (int i = 0; i < tracks; ++i) {
     const int cylinder = i / sides;
@@ -108,6 +107,10 @@ void DecodeDsk(const uint8_t* data, std::size_t size, const char* name) {
     if (Left(size, at) < kTrackInfoLength) {
       SayCut(std::min(at, size), Say("track %d side %d", cylinder, side));
       break;
+    }
+    if (!WantedTrack(cylinder, side)) {
+      at += block;
+      continue;
     }
     BeginTrack(cylinder, side);
     bool whole = true;

@@ -63,17 +63,20 @@ bool ProbeFdi(const uint8_t* data, std::size_t size, const char*) {
 
 void DecodeFdi(const uint8_t* data, std::size_t size, const char* name) {
   const int heads = static_cast<int>(Heads(data));
-  // A command that reads logical track 0 alone gets the first track alone.
-  const int tracks = FirstTrackOnly ? 1 : static_cast<int>(Cylinders(data)) * heads;
-  if (FirstTrackOnly) StartStored("FDI", name, 1, 1);
-  else StartStored("FDI", name, static_cast<int>(Cylinders(data)), heads);
-  DiskPartial = FirstTrackOnly;
+  // Every track's place is in the table: only those the command reads are built.
+  StartStored("FDI", name, static_cast<int>(Cylinders(data)), heads);
+  BuildWantedOnly();
+  const int tracks = WantedTracksEnd(static_cast<int>(Cylinders(data)), heads);
   std::size_t at = TableStart(data);
   bool cutSaid = false;
   for (int t = 0; t < tracks; ++t) {
     const int cylinder = t / heads;
     const int side = t % heads;
     const std::size_t track = DataStart(data) + Dword(data + at);
+    if (!WantedTrack(cylinder, side)) {
+      at += kTrackHeader + kSectorEntry * data[at + kCountByte];
+      continue;
+    }
     BeginTrack(cylinder, side);
     for (int s = 0; s < data[at + kCountByte]; ++s) {
       const uint8_t* e = data + at + kTrackHeader + kSectorEntry * s;

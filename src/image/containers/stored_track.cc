@@ -28,6 +28,7 @@ const char* gName = "";  // base name of the image
 int gCylinder = 0;       // the track being filled
 int gSide = 0;
 int gIgnored = 0;        // its sectors the TR-DOS view cannot use
+bool gSubset = false;    // only the wanted tracks are built
 std::array<uint8_t, kMaxLogicalSectors> gFound = {};
 
 int Index(int cylinder, int side, int r) {
@@ -41,8 +42,14 @@ void StartStored(const char* kind, const char* name, int cylinders, int sides) {
   gOp = ReaderName();
   gName = name;
   gFound.fill(kNotFound);
+  gSubset = false;
   BeginTrack(0, 0);
   if (cylinders > kMaxCylinders) SayTooLarge(cylinders);
+}
+
+void BuildWantedOnly() {
+  gSubset = true;
+  Built = Wanted;
 }
 
 void BeginTrack(int cylinder, int side) {
@@ -80,12 +87,14 @@ void EndTrack() {
 
 void FinishStored() {
   for (int cylinder = 0; cylinder < StoredCylinders; ++cylinder)
-    for (int side = 0; side < StoredSides; ++side)
+    for (int side = 0; side < StoredSides; ++side) {
+      if (gSubset && !WantedTrack(cylinder, side)) continue;
       for (int r = 1; r <= kSectorsPerTrack; ++r) {
         const uint8_t found = gFound[Index(cylinder, side, r)];
         if (found == kNotFound) MarkSector(cylinder, side, r, kSectorMissing);
         else if (found != kSectorGood) MarkSector(cylinder, side, r, static_cast<SectorState>(found));
       }
+    }
   ReportDamage();
 }
 

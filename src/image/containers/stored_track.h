@@ -16,6 +16,9 @@ inline std::size_t Left(std::size_t size, std::size_t offset) { return offset < 
 
 // Starts the decoded disk for a reader; name is the image's base name.
 void StartStored(const char* kind, const char* name, int cylinders, int sides);
+// The reader builds the wanted tracks alone (see Wanted); the others are
+// neither filled nor reported.
+void BuildWantedOnly();
 // The sectors that follow belong to this physical track.
 void BeginTrack(int cylinder, int side);
 // One sector as stored: ID fields R and N, its data (null when it has no data

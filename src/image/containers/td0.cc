@@ -213,65 +213,90 @@ void Walk(const uint8_t* body, std::size_t size, std::size_t at, std::size_t bas
   }
 }
 
-// Where the second track begins when the first track of the body is cylinder
-// 0 side 0 with a good header, whole, and followed by the header of another
-// track or by the end marker; 0 otherwise (or when more of the body is needed).
-std::size_t FirstTrackEnd(const uint8_t* body, std::size_t size, std::size_t first) {
-  if (Left(size, first) < kTrackHeader || body[first] == kEndOfImage) return 0;
-  const uint8_t* t = body + first;
-  if (t[1] != 0 || (t[2] & 1) != 0 || !TrackCrcGood(t)) return 0;
-  std::size_t at = first + kTrackHeader;
-  for (int s = 0; s < t[0] && at != 0; ++s) at = Sector(body, size, at, 0, 0, 0, false);
-  if (at == 0 || Left(size, at) < 1) return 0;
-  if (body[at] == kEndOfImage) return at;
-  if (Left(size, at) < kTrackHeader) return 0;
-  return body[at + 1] == 0 && (body[at + 2] & 1) == 0 ? 0 : at;  // the same track again: read all
-}
-
 void SayHeader(const uint8_t* data) {
   if (!HeaderGood(data)) SayChecksum("Header CRC", 4, Word(data + kCrcSpan), Crc(data, kCrcSpan));
 }
 
+// How far the stream must be decoded for the wanted tracks.
+enum class Prefix : uint8_t {
+  kFound,  // up to a track header behind the last wanted track, or the end marker
+  kMore,   // the body ends first: more of it is needed
+  kWhole,  // the tracks are not in order: the stream is decoded whole
+};
+
+// Walks the track headers from at while they come in their order (cylinder,
+// then side, each once, their headers good) up to the last wanted one; tracks
+// is the count of those before where the walk stopped, behind the cylinders
+// the image holds at least, as the track header it stopped at tells.
+Prefix PrefixEnd(const uint8_t* body, std::size_t size, std::size_t at, int lastKey, int& tracks, int& behind) {
+  tracks = 0;
+  behind = 0;
+  int previous = -1;
+  while (true) {
+    if (Left(size, at) < 1) return Prefix::kMore;
+    if (body[at] == kEndOfImage) return Prefix::kFound;
+    if (Left(size, at) < kTrackHeader) return Prefix::kMore;
+    const uint8_t* t = body + at;
+    const int key = TrackIndex(t[1], t[2] & 1);
+    if (!TrackCrcGood(t) || key <= previous) return Prefix::kWhole;
+    if (key > lastKey) {
+      behind = std::min(t[1] + 1, kMaxCylinders);
+      return tracks > 0 ? Prefix::kFound : Prefix::kWhole;
+    }
+    previous = key;
+    at += kTrackHeader;
+    for (int s = 0; s < t[0]; ++s)
+      if ((at = Sector(body, size, at, 0, t[1], t[2] & 1, false)) == 0) return Prefix::kMore;
+    ++tracks;
+  }
+}
+
 // Unpacked first, enough for a track of 16 plain 256-byte sectors and the next
-// track header; doubled while the first track is not whole.
+// track header; doubled while the wanted tracks are not whole.
 constexpr std::size_t kFirstChunk = 4352;
 
-// For a command that reads logical track 0 alone: decodes the first track of
-// the stream, unpacking no more than it needs, when that track is cylinder 0
-// side 0 as Teledisk writes it. Tracks are taken to come in their order, as
-// Teledisk stores them; a stream that does not begin so is decoded whole.
-// False when nothing was decoded.
-bool DecodeFirstTrack(const uint8_t* data, std::size_t size, const char* name) {
+// For a command that reads some tracks alone: decodes the stream up to the
+// last of them, unpacking no more than it needs, building the wanted ones.
+// Tracks are taken to come in their order, as Teledisk stores them; a stream
+// whose tracks up to there do not is decoded whole. False when nothing was decoded.
+bool DecodePrefix(const uint8_t* data, std::size_t size, const char* name) {
+  int lastKey = kMaxLogicalTracks - 1;
+  while (lastKey >= 0 && !Wanted[static_cast<std::size_t>(lastKey)]) --lastKey;
+  if (lastKey < 0) return false;
   const uint8_t* body = data + kHeaderSize;
   std::size_t bodySize = size - kHeaderSize;
   std::size_t first = 0;
-  std::size_t end = 0;
+  int tracks = 0;
+  int behind = 0;
+  Prefix found = Prefix::kMore;
   if (Compressed(data)) {
     UnlzhStart(body, bodySize);
     for (std::size_t want = kFirstChunk;; want = std::min(2 * want, gBody.size())) {
       bodySize = UnlzhMore(gBody.data(), want);
       first = FirstTrack(data, gBody.data(), bodySize);
-      end = FirstTrackEnd(gBody.data(), bodySize, first);
-      if (end != 0 || bodySize < want || want == gBody.size()) break;
+      found = PrefixEnd(gBody.data(), bodySize, first, lastKey, tracks, behind);
+      if (found != Prefix::kMore || bodySize < want || want == gBody.size()) break;
     }
     body = gBody.data();
   } else {
     first = FirstTrack(data, body, bodySize);
-    end = FirstTrackEnd(body, bodySize, first);
+    found = PrefixEnd(body, bodySize, first, lastKey, tracks, behind);
   }
-  if (end == 0) return false;
+  if (found != Prefix::kFound) return false;
   bool commentGood = true;
   unsigned commentCrc = 0;
   if (data[kStepping] & kHasComment) {
     commentCrc = Crc(body + kCommentHeader, first - kCommentHeader, Crc(body + 2, 8));
     commentGood = commentCrc == Word(body);
   }
-  StartStored("TD0", name, 1, 1);
-  DiskPartial = true;
+  int cylinders = 0, highest = 0, sides = data[kSidesByte] == 1 ? 1 : 2;
+  Walk(body, bodySize, first, kHeaderSize, false, cylinders, highest, sides, tracks);
+  // A wanted cylinder the stream skips lies inside the image all the same.
+  StartStored("TD0", name, std::max(cylinders, behind), sides);
+  BuildWantedOnly();
   SayHeader(data);
   if (!commentGood) SayChecksum("Comment CRC", 4, Word(body), commentCrc);
-  int cylinders = 0, highest = 0, sides = 0;
-  Walk(body, bodySize, first, kHeaderSize, true, cylinders, highest, sides, 1);
+  Walk(body, bodySize, first, kHeaderSize, true, cylinders, highest, sides, tracks);
   FinishStored();
   return true;
 }
@@ -300,7 +325,7 @@ bool ProbeTd0(const uint8_t* data, std::size_t size, const char* name) {
 }
 
 void DecodeTd0(const uint8_t* data, std::size_t size, const char* name) {
-  if (FirstTrackOnly && DecodeFirstTrack(data, size, name)) return;
+  if (!Wanted.all() && DecodePrefix(data, size, name)) return;
   const uint8_t* body = data + kHeaderSize;
   std::size_t bodySize = size - kHeaderSize;
   if (Compressed(data)) {

@@ -300,12 +300,11 @@ void DecodeUdi(const uint8_t* data, std::size_t size, const char* name) {
     SayUnsupported("the packed UDI variant");
     return;
   }
-  // A command that reads logical track 0 alone gets the first record alone
-  // (every record can be found without unpacking those before it).
-  const int tracks = FirstTrackOnly ? 1 : cylinders * sides;
-  if (FirstTrackOnly) StartStored("UDI", name, 1, 1);
-  else StartStored("UDI", name, cylinders, sides);
-  DiskPartial = FirstTrackOnly;
+  // Only the records of the tracks the command reads are built (every record
+  // can be found without unpacking those before it).
+  StartStored("UDI", name, cylinders, sides);
+  BuildWantedOnly();
+  const int tracks = WantedTracksEnd(cylinders, sides);
   const std::size_t end = DataEnd(data, size);
   if (end == size - kCrcSize && !CrcGood(data, size))
     SayChecksum("CRC32", 8, Dword(data + end), UdiCrc(data, end));
@@ -331,7 +330,9 @@ void DecodeUdi(const uint8_t* data, std::size_t size, const char* name) {
       }
       break;
     }
-    if (cylinder >= StoredCylinders) {
+    if (!WantedTrack(cylinder, side)) {
+      // Not read by the command: its record is only stepped over.
+    } else if (cylinder >= StoredCylinders) {
       // Beyond the cylinders kept (reported once): nothing of it could be kept.
       if (data[at] == kPacked && data[at + 3] != kMfm) SayTrackType(cylinder, side, data[at + 3]);
       else if (data[at] != kMfm && data[at] != kPacked) SayTrackType(cylinder, side, data[at]);
