@@ -47,7 +47,15 @@ int AvailableTracks() {
   return host::FileSize(config::O_BetaDump.data(), &size) ? static_cast<int>(size / TrackSize) : 0;
 }
 
+// The decoded disk of a container that stores as many sides as the disk type
+// says holds the logical tracks one after the other, as a .trd does: the
+// tracks read are written from there and their states counted there.
+bool DiskInOrder() { return ContainerKind && StoredSides == DSd + 1; }
+
 int DamagedSectors(int tracks) {
+  if (DiskInOrder())
+    return static_cast<int>(std::count_if(SectorStates.begin(), SectorStates.begin() + tracks * kSectorsPerTrack,
+                                          [](uint8_t state) { return state != kSectorGood; }));
   int damaged = 0;
   for (int t = 0; t < tracks; ++t)
     for (int s = 0; s < kSectorsPerTrack; ++s)
@@ -76,18 +84,26 @@ void MakeTrd() {
   // Disks of up to 86 cylinders exist and emulators read them: every track
   // the image holds is kept, whatever the disk type says.
   if (tracks > disk) diag::Say(kInfo, kMsgLargerDisk, EStat[kInfo], "MakeTrd", BetaDump, tracks, disk);
+  // Every track is still read through the track reader, which reports what
+  // it finds; a disk in order needs no copy of what it serves.
+  const bool inOrder = DiskInOrder();
   std::vector<uint8_t> out;
-  out.reserve(static_cast<std::size_t>(tracks) * kTrackBytes);
-  for (int t = 0; t < tracks; ++t) {
-    if (SeekTrk(static_cast<uint8_t>(t)) != 0) break;
-    out.insert(out.end(), TrkBuf.begin(), TrkBuf.end());
+  if (!inOrder) out.reserve(static_cast<std::size_t>(tracks) * kTrackBytes);
+  int read = 0;
+  for (; read < tracks; ++read) {
+    if (SeekTrk(static_cast<uint8_t>(read)) != 0) break;
+    if (!inOrder) out.insert(out.end(), TrkBuf.begin(), TrkBuf.end());
   }
+  const uint8_t* bytes = inOrder ? Disk.data() : out.data();
+  const std::size_t size = static_cast<std::size_t>(read) * kTrackBytes;
   // Written beside the target and given its name only when complete: a
   // failed write leaves no partial .trd that would refuse the next run.
   std::string temp;
   std::FILE* fp = host::CreateTempBeside(target, &temp);
   if (!fp) diag::Say(kFatal, kMsgCannotOpen, EStat[kFatal], "MakeTrd", target);
-  const bool written = std::fwrite(out.data(), 1, out.size(), fp) == out.size();
+  // One write of the whole disk: a stream buffer would only copy it again.
+  std::setvbuf(fp, nullptr, _IONBF, 0);
+  const bool written = std::fwrite(bytes, 1, size, fp) == size;
   if (host::CloseNew(fp) != 0 || !written) {
     host::DiscardNew(temp.c_str());
     diag::Say(kError, kMsgWriteError, EStat[kError], "MakeTrd", "tracks", target);
@@ -101,7 +117,7 @@ void MakeTrd() {
     diag::Say(kFatal, msg, EStat[kFatal], "MakeTrd", target);
     return;
   }
-  const unsigned done = static_cast<unsigned>(out.size() / kTrackBytes);
+  const unsigned done = static_cast<unsigned>(read);
   if (const int damaged = DamagedSectors(static_cast<int>(done))) {
     diag::Say(kWarn, kMsgDamageWritten, EStat[kWarn], "MakeTrd", damaged, BetaDump);
     diag::RaiseStatus(diag::kStatusIncomplete);

@@ -22,12 +22,11 @@ constexpr int kMsgEof = 0;
 
 // A track of a mounted container, from the decoded disk. A place outside the
 // geometry the container stores ends the command as the end of a raw dump does.
+// The decoded disk holds a track's sectors one after the other: one copy.
 void ServeTrack() {
-  for (int s = 0; s < kSectorsPerTrack; ++s) {
-    const uint8_t* sector = SectorAt(Ftk, Fsd, s + 1);
-    if (!sector) diag::Say(diag::kFatal, kMsgEof, EStat[diag::kFatal], "GetTrk", BetaDump);
-    std::memcpy(TrkBuf.data() + s * kSectorSize, sector, kSectorSize);
-  }
+  const uint8_t* first = SectorAt(Ftk, Fsd, 1);
+  if (!first) diag::Say(diag::kFatal, kMsgEof, EStat[diag::kFatal], "GetTrk", BetaDump);
+  std::memcpy(TrkBuf.data(), first, kTrackBytes);
 }
 
 }  // namespace
